@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts MERIDO against the bundled receiver simulator.
+# MERIDO runs from build/demo with its own settings file there, which points it at the simulator
+# on 127.0.0.1 and connects at start. Pass --receiver <address> to use a real receiver instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+build_dir=${BUILD_DIR:-build}
+demo="$build_dir/demo"
+mkdir -p "$demo"
+cp -f "$build_dir/src/gui/merido" "$demo/merido"
+
+receiver=127.0.0.1
+port=${SIM_PORT:-2323}
+if [ "${1:-}" = "--receiver" ]; then
+  receiver=$2
+  port=23
+  shift 2
+fi
+if [ ! -f "$demo/merido.ini" ]; then
+  cat > "$demo/merido.ini" <<INI
+[Device]
+IP_Address=$receiver
+Port=$port
+
+[Options]
+No_Update_Check=1
+Auto_Connect=1
+INI
+fi
+
+sim_pid=""
+if [ "$receiver" = 127.0.0.1 ]; then
+  "$build_dir/sim/merido-sim" --listen 127.0.0.1 --port "$port" &
+  sim_pid=$!
+  trap 'kill $sim_pid 2>/dev/null || true' EXIT
+  sleep 0.3
+fi
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found; starting MERIDO under Xvfb (xvfb-run)." >&2
+  xvfb-run -a "$demo/merido" "$@"
+else
+  "$demo/merido" "$@"
+fi

@@ -1,0 +1,134 @@
+// merido-sim: a Denon/Marantz network receiver on a loopback port, for trying the remote
+// control without the real device.
+
+#include "receiversimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <sys/socket.h>
+#include <unistd.h>
+#include <csignal>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop; the handler itself only writes one byte to a pipe.
+bool quitOnSignals(QCoreApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 &&
+           ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+// Received lines are printed with control and non-ASCII bytes escaped.
+QString printable(const QByteArray& line) {
+    QString text;
+    for (char byte : line) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value < 32 || value > 126 || byte == '\\') {
+            text += QStringLiteral("\\x%1").arg(value, 2, 16, QLatin1Char('0'));
+        } else {
+            text += QLatin1Char(byte);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("merido-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated Denon/Marantz network receiver for testing MERIDO."));
+    parser.addHelpOption();
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+                                          QStringLiteral("Loopback address to listen on."),
+                                          QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port."),
+                                        QStringLiteral("port"), QStringLiteral("2323"));
+    const QCommandLineOption makeOption(QStringLiteral("make"),
+                                        QStringLiteral("Receiver make: marantz or denon."),
+                                        QStringLiteral("make"), QStringLiteral("marantz"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Print what the receiver receives."));
+    parser.addOptions({listenOption, portOption, makeOption, verboseOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const QString addressText = parser.value(listenOption);
+    const QHostAddress address(addressText == QStringLiteral("localhost")
+                                   ? QStringLiteral("127.0.0.1")
+                                   : addressText);
+    if (address.isNull() || !address.isLoopback()) {
+        err << "merido-sim: " << addressText
+            << " is not a loopback address; this test tool listens on loopback only\n";
+        return 2;
+    }
+    bool portIsNumber = false;
+    const uint port = parser.value(portOption).toUInt(&portIsNumber);
+    if (!portIsNumber || port > 65535) {
+        err << "merido-sim: invalid port " << parser.value(portOption) << "\n";
+        return 2;
+    }
+    const QString makeText = parser.value(makeOption).toLower();
+    if (makeText != QStringLiteral("marantz") && makeText != QStringLiteral("denon")) {
+        err << "merido-sim: unknown make " << parser.value(makeOption)
+            << " (marantz or denon)\n";
+        return 2;
+    }
+
+    ReceiverSimulator simulator;
+    ReceiverState state = simulator.state();
+    state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
+    simulator.setState(state);
+
+    if (parser.isSet(verboseOption)) {
+        QObject::connect(&simulator, &ReceiverSimulator::lineReceived,
+                         [&out](const QByteArray& line, bool understood) {
+                             out << "<<< " << printable(line) << (understood ? "" : "  (unknown)")
+                             << Qt::endl;
+                         });
+        QObject::connect(&simulator, &ReceiverSimulator::clientConnected,
+                         [&out] { out << "client connected" << Qt::endl; });
+        QObject::connect(&simulator, &ReceiverSimulator::clientDisconnected,
+                         [&out] { out << "client disconnected" << Qt::endl; });
+        QObject::connect(&simulator, &ReceiverSimulator::connectionRefused,
+                         [&out] { out << "second client refused" << Qt::endl; });
+    }
+
+    if (!quitOnSignals(app)) {
+        err << "merido-sim: cannot install signal handlers\n";
+        return 1;
+    }
+    if (!simulator.listen(address, quint16(port))) {
+        err << "merido-sim: " << simulator.errorString() << "\n";
+        return 1;
+    }
+    out << "merido-sim listening on " << address.toString() << ":" << simulator.port()
+        << Qt::endl;
+    const int status = app.exec();
+    simulator.close();
+    out << "merido-sim stopped" << Qt::endl;
+    return status;
+}

@@ -1,0 +1,241 @@
+#include "receiversimulator.h"
+
+#include "peerstatus.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Non-protocol lines of the kind a confused peer or a noisy link produces. None begins with a
+// letter, so none can be taken for a status line.
+const QList<QByteArray> NoiseLines{"#NOISE", "@@ HELLO @@", "\nMV10", " SIUSB", "~~~~", "\x7f\x7f"};
+
+}  // namespace
+
+ReceiverSimulator::ReceiverSimulator(QObject* parent)
+    : QObject(parent), server_(new QTcpServer(this)), splitTimer_(new QTimer(this)) {
+    splitTimer_->setSingleShot(true);
+    connect(splitTimer_, &QTimer::timeout, this, &ReceiverSimulator::writePending);
+    connect(server_, &QTcpServer::newConnection, this, &ReceiverSimulator::acceptConnections);
+}
+
+ReceiverSimulator::~ReceiverSimulator() { close(); }
+
+bool ReceiverSimulator::listen(const QHostAddress& address, quint16 port) {
+    close();
+    if (!address.isLoopback()) {
+        errorString_ = QStringLiteral("refusing to listen on %1: loopback addresses only")
+                           .arg(address.toString());
+        return false;
+    }
+    address_ = address;
+    port_ = port;
+    if (!openServer()) {
+        return false;
+    }
+    port_ = server_->serverPort();
+    wantListening_ = true;
+    if (faults_.refuseConnections) {
+        server_->close();
+    }
+    return true;
+}
+
+bool ReceiverSimulator::openServer() {
+    if (!server_->listen(address_, port_)) {
+        errorString_ = server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+void ReceiverSimulator::close() {
+    wantListening_ = false;
+    server_->close();
+    forgetClient();
+}
+
+bool ReceiverSimulator::isListening() const { return server_->isListening(); }
+
+void ReceiverSimulator::setFaults(const SimulatorFaults& faults) {
+    const bool refusalChanged = faults.refuseConnections != faults_.refuseConnections;
+    faults_ = faults;
+    if (refusalChanged && wantListening_) {
+        // Closing the listening socket makes the system refuse connection attempts outright.
+        if (faults_.refuseConnections) {
+            server_->close();
+        } else if (!openServer()) {
+            qWarning("receiver simulator: cannot listen again: %s", qPrintable(errorString_));
+        }
+    }
+    writePending();  // a change of the split setting applies to output still queued
+}
+
+void ReceiverSimulator::dropConnection() { forgetClient(); }
+
+void ReceiverSimulator::pushLine(const QByteArray& line) { queueOutput(line + '\r'); }
+
+void ReceiverSimulator::pushRaw(const QByteArray& bytes) { queueOutput(bytes); }
+
+// Like a real receiver, one control connection at a time: a further one is closed at once.
+void ReceiverSimulator::acceptConnections() {
+    while (QTcpSocket* incoming = server_->nextPendingConnection()) {
+        if (client_ != nullptr && activeClientGone()) {
+            forgetClient();
+        }
+        if (client_ != nullptr) {
+            incoming->abort();
+            incoming->deleteLater();
+            emit connectionRefused();
+            continue;
+        }
+        adopt(incoming);
+    }
+}
+
+// A client that closed just before connecting again may not have been noticed by the event
+// loop yet; ask the socket itself. Bytes it sent before closing are taken in first, so its last
+// commands are not lost and the end of the stream becomes visible.
+bool ReceiverSimulator::activeClientGone() {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (client_ == nullptr || client_->state() != QAbstractSocket::ConnectedState) {
+            return true;
+        }
+        switch (peerStatus(client_->socketDescriptor())) {
+            case PeerStatus::Open:
+                return false;
+            case PeerStatus::Closed:
+                return true;
+            case PeerStatus::DataWaiting:
+                client_->waitForReadyRead(0);
+                break;
+        }
+    }
+    return false;  // still talking
+}
+
+void ReceiverSimulator::adopt(QTcpSocket* socket) {
+    client_ = socket;
+    partialLine_.clear();
+    pendingOutput_.clear();
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);  // small replies go out now
+    connect(socket, &QTcpSocket::readyRead, this, &ReceiverSimulator::readClient);
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        if (socket == client_) {
+            forgetClient();
+        }
+    });
+    emit clientConnected();
+    readClient();  // bytes that arrived along with the connection
+}
+
+void ReceiverSimulator::forgetClient() {
+    QTcpSocket* socket = client_;
+    if (socket == nullptr) {
+        return;
+    }
+    client_ = nullptr;
+    splitTimer_->stop();
+    pendingOutput_.clear();
+    partialLine_.clear();
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    emit clientDisconnected();
+}
+
+void ReceiverSimulator::readClient() {
+    if (client_ == nullptr) {
+        return;
+    }
+    const QTcpSocket* reading = client_;
+    const QByteArray bytes = client_->readAll();
+    record_.appendBytes(bytes);
+    for (char byte : bytes) {
+        if (byte != '\r') {
+            partialLine_.append(byte);
+            continue;
+        }
+        const QByteArray line = std::exchange(partialLine_, QByteArray());
+        handleLine(line);
+        if (client_ != reading) {
+            return;  // the line cost the connection; the rest is not processed
+        }
+    }
+}
+
+void ReceiverSimulator::handleLine(const QByteArray& line) {
+    const ReceiverReply reply = receiver_.handle(line);
+    record_.appendCommand(line, reply.understood);
+    emit lineReceived(line, reply.understood);
+    if (faults_.dropAfterNextCommand) {
+        faults_.dropAfterNextCommand = false;
+        forgetClient();
+        return;
+    }
+    if (!faults_.silent) {
+        sendReply(reply.lines);
+    }
+}
+
+void ReceiverSimulator::sendReply(const QList<QByteArray>& lines) {
+    for (const QByteArray& line : lines) {
+        if (faults_.garbage) {
+            queueOutput(garbageLine() + '\r');
+        }
+        QByteArray framed = line;
+        if (faults_.nulInLines) {
+            framed += QByteArray("\0junk", 5);
+        }
+        queueOutput(framed + '\r');
+    }
+}
+
+void ReceiverSimulator::queueOutput(const QByteArray& bytes) {
+    if (client_ == nullptr) {
+        return;
+    }
+    pendingOutput_.append(bytes);
+    writePending();
+}
+
+void ReceiverSimulator::writePending() {
+    if (client_ == nullptr || pendingOutput_.isEmpty()) {
+        return;
+    }
+    if (!faults_.splitLines) {
+        splitTimer_->stop();
+        client_->write(std::exchange(pendingOutput_, QByteArray()));
+        return;
+    }
+    if (splitTimer_->isActive()) {
+        return;  // the next piece goes out when the pause is over
+    }
+    const qsizetype pieceSize = std::max(1, faults_.splitPieceBytes);
+    client_->write(pendingOutput_.left(pieceSize));
+    client_->flush();
+    pendingOutput_.remove(0, pieceSize);
+    if (!pendingOutput_.isEmpty()) {
+        splitTimer_->start(std::max(0, faults_.splitPauseMs));
+    }
+}
+
+QByteArray ReceiverSimulator::garbageLine() {
+    if (random_.bounded(2) == 0) {
+        return NoiseLines[random_.bounded(int(NoiseLines.size()))];
+    }
+    // Random bytes, no carriage return among them, behind a first byte that is no letter.
+    static const QByteArray Leaders("#~\x7f\x80\xff\n\t ", 8);
+    QByteArray bytes(1, Leaders[random_.bounded(int(Leaders.size()))]);
+    const int length = random_.bounded(1, 24);
+    for (int i = 0; i < length; ++i) {
+        char byte = char(random_.bounded(256));
+        bytes.append(byte == '\r' ? '?' : byte);
+    }
+    return bytes;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "receiverstate.h"
+#include "simulatedreceiver.h"
+#include "simulatorfaults.h"
+#include "simulatorrecord.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QRandomGenerator>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+// A network receiver on a loopback TCP port: it serves one control connection at a time,
+// records what it receives, answers in the receiver's line forms and can misbehave on request.
+// Lives in one thread; see SimulatorRunner for use from others.
+class ReceiverSimulator : public QObject {
+    Q_OBJECT
+public:
+    explicit ReceiverSimulator(QObject* parent = nullptr);
+    ~ReceiverSimulator() override;
+
+    // Loopback addresses only, as this is a test tool. Port 0 takes a free port.
+    bool listen(const QHostAddress& address, quint16 port);
+    void close();  // stops listening and drops the client
+    bool isListening() const;
+    quint16 port() const { return port_; }
+    QString errorString() const { return errorString_; }
+    bool hasClient() const { return client_ != nullptr; }
+
+    ReceiverState state() const { return receiver_.state(); }
+    void setState(const ReceiverState& state) { receiver_.setState(state); }
+    QList<QByteArray> displayRows() const { return receiver_.display().rows(); }
+    SimulatorFaults faults() const { return faults_; }
+    void setFaults(const SimulatorFaults& faults);
+
+    void dropConnection();
+    // Sends to the client as they are, past the content faults; a line gets its carriage return.
+    void pushLine(const QByteArray& line);
+    void pushRaw(const QByteArray& bytes);
+
+    SimulatorRecord& record() { return record_; }
+
+signals:
+    void clientConnected();
+    void clientDisconnected();
+    void connectionRefused();  // a second client was turned away
+    void lineReceived(const QByteArray& line, bool understood);
+
+private:
+    bool openServer();
+    void acceptConnections();
+    bool activeClientGone();
+    void adopt(QTcpSocket* socket);
+    void forgetClient();
+    void readClient();
+    void handleLine(const QByteArray& line);
+    void sendReply(const QList<QByteArray>& lines);
+    void queueOutput(const QByteArray& bytes);
+    void writePending();
+    QByteArray garbageLine();
+
+    QTcpServer* server_;
+    QTimer* splitTimer_;
+    QTcpSocket* client_ = nullptr;
+    QByteArray partialLine_;
+    QByteArray pendingOutput_;
+    SimulatedReceiver receiver_;
+    SimulatorFaults faults_;
+    SimulatorRecord record_;
+    QHostAddress address_;
+    quint16 port_ = 0;
+    bool wantListening_ = false;
+    QString errorString_;
+    QRandomGenerator random_{2700};  // fixed seed: the same garbage on every run
+};

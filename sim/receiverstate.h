@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+
+enum class ReceiverMake { Marantz, Denon };
+enum class TunerBand { AM, FM, DAB };
+enum class TuningMode { Auto, Manual };
+
+// Milliseconds on a monotonic clock; tests hand in their own to make play times predictable.
+using MsecClock = std::function<qint64()>;
+MsecClock steadyClock();
+
+// Everything the simulated receiver remembers apart from its network display.
+struct ReceiverState {
+    ReceiverMake make = ReceiverMake::Marantz;
+    bool powerOn = false;
+    // Master volume in half steps: 100 is 50, reported "MV50"; 101 is 50.5, reported "MV505".
+    int volumeHalfSteps = 100;
+    bool muted = false;
+    // The word after "SI"; any text is accepted here, also words the receiver never reports.
+    QByteArray source = "CD";
+    TunerBand band = TunerBand::FM;
+    TuningMode tuningMode = TuningMode::Auto;
+    // Six-digit tuner frequencies in hundredths: FM 10570 is 105.70 MHz, AM 105300 is 1053 kHz.
+    int fmFrequency = 10570;
+    int amFrequency = 105300;
+    QByteArray dabStation = "Classic Radio";
+    int discTrack = 1;
+    int discTrackCount = 12;
+    bool discPlaying = false;
+    int discElapsedSeconds = 0;
+    // When not empty, "BDSTATUS?" answers with exactly this record instead of one built from
+    // the disc fields above.
+    QByteArray discRecord;
+};
+
+inline constexpr int MaxVolumeHalfSteps = 196;  // 98, the receiver's "MVMAX 98"

@@ -1,0 +1,336 @@
+#include "simulatedreceiver.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int FmLowest = 8750;    // 87.50 MHz
+constexpr int FmHighest = 10800;  // 108.00 MHz
+constexpr int FmStep = 5;         // 50 kHz
+constexpr int AmLowest = 52200;   // 522 kHz
+constexpr int AmHighest = 161100;
+constexpr int AmStep = 900;  // 9 kHz
+// Six-digit frequencies up to this value are FM, larger ones AM, as the receiver reports them.
+constexpr int HighestFmValue = 50000;
+
+std::optional<NetworkList> networkListOf(const QByteArray& source) {
+    if (source == "IRADIO") {
+        return NetworkList::InternetRadio;
+    }
+    if (source == "SERVER") {
+        return NetworkList::MediaServer;
+    }
+    if (source == "USB") {
+        return NetworkList::Usb;
+    }
+    return std::nullopt;
+}
+
+bool isDigits(const QByteArray& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
+
+int wrapped(int value, int lowest, int highest) {
+    if (value > highest) {
+        return lowest;
+    }
+    if (value < lowest) {
+        return highest;
+    }
+    return value;
+}
+
+}  // namespace
+
+SimulatedReceiver::SimulatedReceiver(MsecClock clock)
+    : clock_(std::move(clock)), display_(clock_), discClockStartMs_(clock_()) {}
+
+const QList<QByteArray>& SimulatedReceiver::sourceWords() {
+    static const QList<QByteArray> words{
+        "CD",  "USB", "SERVER",  "IRADIO", "TUNER", "PHONO", "DVD", "BD",        "TV",
+        "SAT/CBL", "MPLAY", "GAME", "AUX1", "AUX2", "NET", "BT", "FAVORITES",
+    };
+    return words;
+}
+
+const QList<QByteArray>& SimulatedReceiver::dabStations() {
+    static const QList<QByteArray> stations{"Classic Radio", "Jazz DAB", "News Now", "Pop Hits",
+                                            "Rock Station"};
+    return stations;
+}
+
+ReceiverState SimulatedReceiver::state() const {
+    ReceiverState snapshot = state_;
+    snapshot.discElapsedSeconds = discSeconds();
+    return snapshot;
+}
+
+void SimulatedReceiver::setState(const ReceiverState& state) {
+    state_ = state;
+    state_.volumeHalfSteps = std::clamp(state_.volumeHalfSteps, 0, MaxVolumeHalfSteps);
+    discClockStartMs_ = clock_();
+    display_.setMake(state_.make);
+}
+
+ReceiverReply SimulatedReceiver::handle(const QByteArray& line) {
+    ReceiverReply reply;
+    reply.understood = answerQuery(line, reply.lines) || applyCommand(line, reply.lines);
+    return reply;
+}
+
+bool SimulatedReceiver::answerQuery(const QByteArray& line, QList<QByteArray>& out) {
+    if (line == "PW?") {
+        out.append(state_.powerOn ? "PWON" : "PWSTANDBY");
+    } else if (line == "MV?") {
+        out.append(volumeLines());
+    } else if (line == "MU?") {
+        out.append(state_.muted ? "MUON" : "MUOFF");
+    } else if (line == "SI?") {
+        out.append("SI" + state_.source);
+    } else if (line == "TM?") {
+        out.append(bandLine());
+    } else if (line == "TFAN?") {
+        out.append(frequencyLine());
+    } else if (line == "TFDA?") {
+        out.append("TFDA" + state_.dabStation);
+    } else if (line == "BDSTATUS?") {
+        out.append(discLine());
+    } else if (line == "NSE") {
+        out.append(display_.rows());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool SimulatedReceiver::applyCommand(const QByteArray& line, QList<QByteArray>& out) {
+    if (line == "PWON" || line == "PWSTANDBY") {
+        state_.powerOn = line == "PWON";
+        out.append(line);
+        return true;
+    }
+    if (line == "MUON" || line == "MUOFF") {
+        state_.muted = line == "MUON";
+        out.append(line);
+        return true;
+    }
+    if (line == "TMANAM" || line == "TMANFM" || line == "TMDA") {
+        selectBand(line == "TMANAM"   ? TunerBand::AM
+                   : line == "TMANFM" ? TunerBand::FM
+                                      : TunerBand::DAB);
+        out.append(bandLine());
+        return true;
+    }
+    if (line == "TMANMANUAL" || line == "TMANAUTO") {
+        state_.tuningMode = line == "TMANMANUAL" ? TuningMode::Manual : TuningMode::Auto;
+        out.append(line);
+        return true;
+    }
+    if (line == "TFANUP" || line == "TFANDOWN") {
+        stepFrequency(line == "TFANUP" ? 1 : -1, out);
+        return true;
+    }
+    if (line == "TFDAUP" || line == "TFDADOWN") {
+        stepDabStation(line == "TFDAUP" ? 1 : -1, out);
+        return true;
+    }
+    if (line == "BDPLAY" || line == "BDSTOP" || line == "BDSKIP +" || line == "BDSKIP -") {
+        applyDisc(line, out);
+        return true;
+    }
+    if (line.startsWith("TMDA")) {  // "TMDA" and a station name selects that DAB station
+        if (selectBand(TunerBand::DAB)) {
+            out.append(bandLine());
+        }
+        state_.dabStation = line.mid(4);
+        out.append("TFDA" + state_.dabStation);
+        return true;
+    }
+    if (line.startsWith("TFAN")) {
+        return applyFrequency(line.mid(4), out);
+    }
+    if (line.startsWith("SI")) {
+        return applySource(line.mid(2), out);
+    }
+    if (line.startsWith("MV")) {
+        return applyVolume(line, out);
+    }
+    return applyNavigation(line);
+}
+
+bool SimulatedReceiver::applyNavigation(const QByteArray& line) {
+    static const QHash<QByteArray, void (SimulatedDisplay::*)()> actions{
+        {"NS90", &SimulatedDisplay::cursorUp}, {"NS91", &SimulatedDisplay::cursorDown},
+        {"NS9X", &SimulatedDisplay::pageUp},   {"NS9Y", &SimulatedDisplay::pageDown},
+        {"NS94", &SimulatedDisplay::enter},    {"NS97", &SimulatedDisplay::cycleRepeat},
+        {"NS9A", &SimulatedDisplay::play},     {"NS9C", &SimulatedDisplay::stop},
+        {"NS9D", &SimulatedDisplay::next},     {"NS9E", &SimulatedDisplay::previous},
+        {"NS9M", &SimulatedDisplay::back},     {"NS9K", &SimulatedDisplay::toggleRandom},
+    };
+    const auto action = actions.constFind(line);
+    if (action == actions.constEnd()) {
+        return false;
+    }
+    (display_.*action.value())();
+    return true;
+}
+
+// "MVUP" and "MVDOWN" move by half a step; "MV" with two digits, and a third digit 5 for the
+// half step, sets the volume.
+bool SimulatedReceiver::applyVolume(const QByteArray& line, QList<QByteArray>& out) {
+    int halfSteps = state_.volumeHalfSteps;
+    if (line == "MVUP") {
+        halfSteps = std::min(halfSteps + 1, MaxVolumeHalfSteps);
+    } else if (line == "MVDOWN") {
+        halfSteps = std::max(halfSteps - 1, 0);
+    } else {
+        const QByteArray digits = line.mid(2);
+        const bool wellFormed = (digits.size() == 2 || (digits.size() == 3 && digits[2] == '5')) &&
+                                isDigits(digits);
+        if (!wellFormed) {
+            return false;
+        }
+        halfSteps = digits.left(2).toInt() * 2 + (digits.size() == 3 ? 1 : 0);
+        if (halfSteps > MaxVolumeHalfSteps) {
+            return false;
+        }
+    }
+    state_.volumeHalfSteps = halfSteps;
+    out.append(volumeLines());
+    return true;
+}
+
+bool SimulatedReceiver::applySource(const QByteArray& word, QList<QByteArray>& out) {
+    if (!sourceWords().contains(word)) {
+        return false;
+    }
+    if (word != state_.source) {
+        display_.endPlayback();
+    }
+    state_.source = word;
+    if (const auto list = networkListOf(word)) {
+        display_.showList(*list);
+    }
+    out.append("SI" + word);
+    return true;
+}
+
+bool SimulatedReceiver::applyFrequency(const QByteArray& digits, QList<QByteArray>& out) {
+    if (digits.size() != 6 || !isDigits(digits)) {
+        return false;
+    }
+    const int value = digits.toInt();
+    const TunerBand band = value > HighestFmValue ? TunerBand::AM : TunerBand::FM;
+    if (selectBand(band)) {
+        out.append(bandLine());
+    }
+    (band == TunerBand::AM ? state_.amFrequency : state_.fmFrequency) = value;
+    out.append(frequencyLine());
+    return true;
+}
+
+bool SimulatedReceiver::selectBand(TunerBand band) {
+    const bool changed = band != state_.band;
+    state_.band = band;
+    return changed;
+}
+
+void SimulatedReceiver::stepFrequency(int direction, QList<QByteArray>& out) {
+    if (state_.band == TunerBand::AM) {
+        state_.amFrequency =
+            wrapped(state_.amFrequency + direction * AmStep, AmLowest, AmHighest);
+    } else if (state_.band == TunerBand::FM) {
+        state_.fmFrequency =
+            wrapped(state_.fmFrequency + direction * FmStep, FmLowest, FmHighest);
+    } else {
+        return;  // the analogue tuner is not on: nothing to step
+    }
+    out.append(frequencyLine());
+}
+
+void SimulatedReceiver::stepDabStation(int direction, QList<QByteArray>& out) {
+    if (state_.band != TunerBand::DAB) {
+        return;
+    }
+    const QList<QByteArray>& stations = dabStations();
+    const int current = int(stations.indexOf(state_.dabStation));
+    int next = current + direction;
+    if (current < 0) {
+        next = direction > 0 ? 0 : int(stations.size()) - 1;
+    }
+    state_.dabStation = stations[(next + stations.size()) % stations.size()];
+    out.append("TFDA" + state_.dabStation);
+}
+
+void SimulatedReceiver::applyDisc(const QByteArray& line, QList<QByteArray>& out) {
+    if (line == "BDPLAY") {
+        if (!state_.discPlaying) {
+            state_.discPlaying = true;
+            state_.discElapsedSeconds = 0;
+            discClockStartMs_ = clock_();
+        }
+    } else if (line == "BDSTOP") {
+        state_.discPlaying = false;
+        state_.discElapsedSeconds = 0;
+    } else {
+        const int step = line == "BDSKIP +" ? 1 : -1;
+        state_.discTrack = std::clamp(state_.discTrack + step, 1, state_.discTrackCount);
+        state_.discElapsedSeconds = 0;
+        discClockStartMs_ = clock_();
+    }
+    out.append(discLine());
+}
+
+QList<QByteArray> SimulatedReceiver::volumeLines() const {
+    QByteArray level = "MV" + twoDigits(state_.volumeHalfSteps / 2);
+    if (state_.volumeHalfSteps % 2 != 0) {
+        level += '5';
+    }
+    return {level, "MVMAX " + QByteArray::number(MaxVolumeHalfSteps / 2)};
+}
+
+QByteArray SimulatedReceiver::bandLine() const {
+    switch (state_.band) {
+        case TunerBand::AM:
+            return "TMANAM";
+        case TunerBand::FM:
+            return "TMANFM";
+        case TunerBand::DAB:
+            return "TMDA";
+    }
+    return {};
+}
+
+// On DAB the analogue tuner keeps its FM frequency, and that is what the receiver reports.
+QByteArray SimulatedReceiver::frequencyLine() const {
+    const int value = state_.band == TunerBand::AM ? state_.amFrequency : state_.fmFrequency;
+    return "TFAN" + QByteArray::number(value).rightJustified(6, '0');
+}
+
+// The record after "BDSTATUS ": characters 1-11 disc kind, play state and track count,
+// 12-15 the track, 16-18 spare, 19-22 minutes and seconds into the track.
+QByteArray SimulatedReceiver::discLine() const {
+    if (!state_.discRecord.isEmpty()) {
+        return "BDSTATUS " + state_.discRecord;
+    }
+    const int seconds = discSeconds();
+    const QByteArray record = QByteArray("CD") + (state_.discPlaying ? "PLAY" : "STOP") + "T" +
+                              QByteArray::number(state_.discTrackCount).rightJustified(4, '0') +
+                              QByteArray::number(state_.discTrack).rightJustified(4, '0') +
+                              "000" + twoDigits(std::min(seconds / 60, 99)) +
+                              twoDigits(seconds % 60);
+    return "BDSTATUS " + record;
+}
+
+int SimulatedReceiver::discSeconds() const {
+    if (!state_.discPlaying) {
+        return state_.discElapsedSeconds;
+    }
+    return state_.discElapsedSeconds + int((clock_() - discClockStartMs_) / 1000);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "receiverstate.h"
+#include "simulateddisplay.h"
+
+#include <QByteArray>
+#include <QList>
+
+// What the receiver does with one command line.
+struct ReceiverReply {
+    bool understood = false;  // false: not a command or query this receiver knows; ignored
+    QList<QByteArray> lines;  // the status lines it sends back, without terminators
+};
+
+// The receiver's behaviour on the control protocol, without any networking: it applies
+// commands, reports their effect with status lines of its own accord, and answers queries.
+class SimulatedReceiver {
+public:
+    explicit SimulatedReceiver(MsecClock clock = steadyClock());
+
+    // line: one command line as received, without its carriage return.
+    ReceiverReply handle(const QByteArray& line);
+
+    ReceiverState state() const;
+    void setState(const ReceiverState& state);
+    const SimulatedDisplay& display() const { return display_; }
+
+    // The source words the receiver accepts after "SI".
+    static const QList<QByteArray>& sourceWords();
+    // The stations the DAB tuner steps through.
+    static const QList<QByteArray>& dabStations();
+
+private:
+    bool answerQuery(const QByteArray& line, QList<QByteArray>& out);
+    bool applyCommand(const QByteArray& line, QList<QByteArray>& out);
+    bool applyNavigation(const QByteArray& line);
+    bool applyVolume(const QByteArray& line, QList<QByteArray>& out);
+    bool applySource(const QByteArray& word, QList<QByteArray>& out);
+    bool applyFrequency(const QByteArray& digits, QList<QByteArray>& out);
+    bool selectBand(TunerBand band);  // true when the band changed
+    void stepFrequency(int direction, QList<QByteArray>& out);
+    void stepDabStation(int direction, QList<QByteArray>& out);
+    void applyDisc(const QByteArray& line, QList<QByteArray>& out);
+
+    QList<QByteArray> volumeLines() const;
+    QByteArray bandLine() const;
+    QByteArray frequencyLine() const;
+    QByteArray discLine() const;
+    int discSeconds() const;
+
+    MsecClock clock_;
+    ReceiverState state_;
+    SimulatedDisplay display_;
+    qint64 discClockStartMs_ = 0;  // clock reading at which discElapsedSeconds was current
+};

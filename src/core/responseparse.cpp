@@ -1,0 +1,107 @@
+#include "responseparse.h"
+
+#include "numberformat.h"
+
+namespace response {
+
+QByteArray cutAtNul(const QByteArray& line) {
+    const qsizetype nul = line.indexOf('\0');
+    return nul < 0 ? line : line.left(nul);
+}
+
+QByteArray upperAscii(const QByteArray& line) {
+    QByteArray upper = line;
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = char(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+QByteArray trimControl(const QByteArray& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && quint8(text[begin]) <= 32) {
+        ++begin;
+    }
+    while (end > begin && quint8(text[end - 1]) <= 32) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+QString toText(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+TSource sourceForSiWord(const QByteArray& word) {
+    if (word == "CD") return srcCD;
+    if (word == "USB") return srcUSB;
+    if (word == "IRADIO") return srcIRadio;
+    if (word == "SERVER") return srcMServer;
+    if (word == "TUNER") return srcTuner;
+    return srcUndefined;
+}
+
+std::optional<TSource> bandForTmLine(const QByteArray& upper) {
+    if (upper == "TMDA") return srcDAB;
+    if (upper == "TMANFM") return srcFM;
+    if (upper == "TMANAM") return srcAM;
+    return std::nullopt;
+}
+
+std::optional<QString> tunerFrequencyText(const QByteArray& upper, const QLocale& locale) {
+    if (!upper.startsWith("TFAN")) {
+        return std::nullopt;
+    }
+    const std::optional<qint32> value = numfmt::parseInt(toText(upper.mid(4, 6)));
+    if (!value) {
+        return std::nullopt;
+    }
+    const QString unit = *value <= 50000 ? QStringLiteral("MHz") : QStringLiteral("kHz");
+    return numfmt::formatFixed(*value * 0.01, 2, locale) + unit;
+}
+
+std::optional<DiscStatus> discStatus(const QByteArray& upper) {
+    std::optional<DiscStatus> shown;
+    QByteArray rest = upper;
+    for (;;) {
+        const qsizetype at = rest.indexOf("BDSTATUS");
+        if (at < 0) {
+            break;
+        }
+        rest = rest.mid(at + 8);
+        qsizetype skip = 0;
+        while (skip < rest.size() && quint8(rest[skip]) <= 32) {
+            ++skip;
+        }
+        rest = rest.mid(skip);
+        if (rest.size() < 22) {
+            break;
+        }
+        // 1-based fields of the record: 12-15 track, 19-20 minutes, 21-22 seconds.
+        shown = DiscStatus{toText(rest.mid(18, 2)) + QLatin1Char(':') + toText(rest.mid(20, 2)),
+                           QStringLiteral("TRACK ") + toText(rest.mid(11, 4))};
+    }
+    return shown;
+}
+
+std::optional<int> volumeFromMv(const QByteArray& upper) {
+    const std::optional<qint32> value = numfmt::parseInt(toText(upper.mid(2, 2)));
+    if (!value) {
+        return std::nullopt;
+    }
+    return int(*value);
+}
+
+int muteStateFromMu(const QByteArray& upper, int current) {
+    int state = current;
+    if (upper.contains("MUON")) {
+        state = 1;
+    }
+    if (upper.contains("MUOFF")) {
+        state = 2;
+    }
+    return state;
+}
+
+}  // namespace response

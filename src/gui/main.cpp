@@ -1,0 +1,26 @@
+// MERIDO: a small desktop remote control for network audio/video receivers.
+#include "checkupd.h"
+#include "debug.h"
+#include "mainunit.h"
+#include "station.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MERIDO"));
+    // Other windows may still be open when the main window closes; its close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Created hidden, in this order; the first is the main window.
+    TForm1 Form1;
+    TStationForm StationForm(&Form1);
+    TDebugForm DebugForm;
+    TCheckUpdateForm CheckUpdateForm;
+    Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+    QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    Form1.show();
+    return app.exec();
+}

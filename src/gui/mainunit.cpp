@@ -1,0 +1,217 @@
+#include "mainunit.h"
+
+#include "checkupd.h"
+#include "debug.h"
+#include "glyphs.h"
+#include "numberformat.h"
+#include "receiversocket.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QScreen>
+#include <QThread>
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      Timer(new PollTimer(300, this)),
+      ProgramFilePath(QCoreApplication::applicationFilePath()),
+      CommandLineArgs(QCoreApplication::arguments().mid(1)) {
+    ui.setupUi(this);
+    setFixedSize(459, 309);
+    setWindowIcon(merido::appIcon());
+    ui.Image1->setPixmap(merido::logoPicture());
+    ui.sbVolDown->setIcon(merido::volumeDownGlyph());
+    ui.sbVolUp->setIcon(merido::volumeUpGlyph());
+    ui.sbCursorUp->setIcon(merido::cursorUpGlyph());
+    ui.sbCursorDown->setIcon(merido::cursorDownGlyph());
+    ui.sbEnter->setIcon(merido::enterGlyph());
+    ui.sbRefresh->setIcon(merido::refreshGlyph());
+    ui.sbMuteOff->setIcon(merido::muteGlyph());
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() { closeReceiverSocket(); }
+
+void TForm1::setWindows(TStationForm* stationForm, TDebugForm* debugForm,
+                        TCheckUpdateForm* checkUpdateForm) {
+    StationForm = stationForm;
+    DebugForm = debugForm;
+    CheckUpdateForm = checkUpdateForm;
+}
+
+void TForm1::FormCreate() {
+    Sock = -1;
+    CurrentSource = srcUndefined;
+    RxBuffer = QByteArray(16384, '\0');
+    RxLine = LineFramer();
+    InTimer = false;
+    PollAllowed = true;
+    NeedNSE = false;
+    StationCount = 0;
+    FirstShow = true;
+    FirstActivate = true;
+    QPalette websitePalette = ui.lbWebsite->palette();
+    websitePalette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    ui.lbWebsite->setPalette(websitePalette);
+}
+
+void TForm1::connectHandlers() {
+    const auto onClick = [this](QAbstractButton* button, void (TForm1::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    onClick(ui.btnConnect, &TForm1::btnConnectClick);
+    onClick(ui.btnVolUp, &TForm1::btnVolUpClick);
+    onClick(ui.sbVolUp, &TForm1::btnVolUpClick);
+    onClick(ui.btnVolDown, &TForm1::btnVolDownClick);
+    onClick(ui.sbVolDown, &TForm1::btnVolDownClick);
+    onClick(ui.btnMute, &TForm1::btnMuteClick);
+    onClick(ui.sbMuteOff, &TForm1::btnMuteClick);
+    onClick(ui.btnStandby, &TForm1::btnStandbyClick);
+    onClick(ui.btnServer, &TForm1::btnServerClick);
+    onClick(ui.btnUSB, &TForm1::btnUSBClick);
+    onClick(ui.btnCD, &TForm1::btnCDClick);
+    onClick(ui.btnInternetRadio, &TForm1::btnInternetRadioClick);
+    onClick(ui.btnDAB, &TForm1::btnDABClick);
+    onClick(ui.btnFM, &TForm1::btnFMClick);
+    onClick(ui.btnAM, &TForm1::btnAMClick);
+    onClick(ui.btnPlay, &TForm1::btnPlayClick);
+    onClick(ui.btnStop, &TForm1::btnStopClick);
+    onClick(ui.btnNext, &TForm1::btnNextClick);
+    onClick(ui.btnPrev, &TForm1::btnPrevClick);
+    onClick(ui.btnRand, &TForm1::btnRandClick);
+    onClick(ui.btnTuneUp, &TForm1::btnTuneUpClick);
+    onClick(ui.btnTuneDown, &TForm1::btnTuneDownClick);
+    onClick(ui.Button2, &TForm1::Button2Click);
+    onClick(ui.sbCursorUp, &TForm1::sbCursorUpClick);
+    onClick(ui.sbCursorDown, &TForm1::sbCursorDownClick);
+    onClick(ui.sbPageUp, &TForm1::sbPageUpClick);
+    onClick(ui.sbPageDown, &TForm1::sbPageDownClick);
+    onClick(ui.sbEnter, &TForm1::sbEnterClick);
+    onClick(ui.sbRefresh, &TForm1::sbRefreshClick);
+    onClick(ui.sbMode, &TForm1::sbModeClick);
+    onClick(ui.sbAddStation, &TForm1::sbAddStationClick);
+    onClick(ui.sbRemoveStation, &TForm1::sbRemoveStationClick);
+    onClick(ui.sbTuneStation, &TForm1::sbTuneStationClick);
+    connect(Timer, &PollTimer::timeout, this, &TForm1::TimerTimer);
+    connect(ui.lbNSE, &QListWidget::clicked, this, [this] { lbNSEClick(); });
+    setupDisplayList();
+    setupStationsGrid();
+    // Key preview: the window sees every key before the focused control.
+    qApp->installEventFilter(this);
+}
+
+QString TForm1::panelText(int index) const {
+    const QLabel* panels[] = {ui.StatusPanel0, ui.StatusPanel1, ui.StatusPanel2};
+    return panels[index]->text();
+}
+
+void TForm1::setPanelText(int index, const QString& text) {
+    QLabel* panels[] = {ui.StatusPanel0, ui.StatusPanel1, ui.StatusPanel2};
+    panels[index]->setText(text);
+}
+
+void TForm1::setConnectStatus(const QString& caption, const QColor& colour) {
+    ui.pnConnectStatus->setText(caption);
+    QPalette palette = ui.pnConnectStatus->palette();
+    palette.setColor(QPalette::Window, colour);
+    ui.pnConnectStatus->setPalette(palette);
+}
+
+void TForm1::showWarning(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TForm1::showError(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // The key travels up the parent chain when unhandled; look at it once, at its target.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+        if (widget == target && widget->window() == this) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            FormKeyDown(key->key(), key->modifiers());
+        }
+    }
+    return QWidget::eventFilter(watched, event);  // never consumed
+}
+
+void TForm1::placeVolumeButtons() {
+    const QRect bar = ui.pbVolume->geometry();
+    ui.sbVolDown->move(bar.left() - ui.sbVolDown->width() - 1, bar.top());
+    ui.sbVolUp->move(bar.left() + bar.width() + 1, bar.top());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        FormActivate();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    event->accept();
+    emit mainWindowClosed();
+}
+
+void TForm1::FormShow() {
+    if (FirstShow) {
+        setWindowTitle(QStringLiteral("MERIDO ") + numfmt::formatFixed(ProgramVersion, 1));
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        }
+        LoadSettings();
+        FirstShow = false;
+        if (CheckUpdateForm && !CheckUpdateForm->ui.cbNoCheck->isChecked()) {
+            CheckUpdateForm->exec();
+        }
+    }
+    placeVolumeButtons();
+}
+
+void TForm1::FormActivate() {
+    if (!FirstActivate) {
+        return;
+    }
+    FirstActivate = false;
+    if (CommandLineArgs.size() == 1 && CommandLineArgs.first() == QLatin1String("-show-debug") &&
+        DebugForm) {
+        const QSize debugSize = DebugForm->frameGeometry().size();
+        DebugForm->move(frameGeometry().left() - debugSize.width(),
+                        frameGeometry().top() - debugSize.height());
+        DebugForm->show();
+        DebugForm->raise();
+    }
+    if (ui.cbAutoConnect->isChecked()) {
+        btnConnectClick();
+    }
+}
+
+void TForm1::FormClose() {
+    Timer->setEnabled(false);
+    QThread::msleep(150);
+    closeReceiverSocket();
+    SaveSettings();
+}

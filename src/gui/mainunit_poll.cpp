@@ -1,0 +1,72 @@
+// The poll cycle: query ticks and read ticks alternate every 300 ms.
+#include "mainunit.h"
+#include "receiversocket.h"
+#include "responseparse.h"
+
+#include <vector>
+
+void TForm1::TimerTimer() {
+    InTimer = true;
+    // A tick that starts while another is still dispatching lines further down the stack only
+    // flips the phase and clears InTimer; that is what lets a waiting command send go ahead.
+    const bool nested = timerDepth_ > 0;
+    ++timerDepth_;
+    if (PollAllowed && !nested) {
+        if (Timer->Tag != 0) {
+            readTick();
+        } else {
+            queryTick();
+        }
+    }
+    Timer->Tag = (Timer->Tag + 1) % 2;
+    --timerDepth_;
+    InTimer = false;
+}
+
+void TForm1::readTick() {
+    const qint64 count = rsock::receive(Sock, RxBuffer.data(), RxBuffer.size());
+    LogMessage(QString::number(count));
+    if (count == 0) {
+        // The receiver closed the connection; say so instead of claiming to be connected.
+        setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
+        return;
+    }
+    if (count < 0) {
+        return;
+    }
+    RxLine.feed(
+        RxBuffer.constData(), count,
+        [this](const QByteArray& line) {
+            try {
+                HandleResponse(line);
+            } catch (...) {
+                // A line that cannot be handled is dropped; the rest of the read goes on.
+            }
+        },
+        [this] { LogMessage(QStringLiteral("(over-long line dropped)")); });
+}
+
+void TForm1::queryTick() {
+    std::vector<QByteArray> queries;
+    if (CurrentSource == srcUndefined) queries.push_back("SI?\r");
+    if (NeedBDStatus) queries.push_back("BDSTATUS?\r");
+    if (NeedVolume) queries.push_back("MV?\r");
+    if (MuteState == 0) queries.push_back("MU?\r");
+    if (CurrentSource == srcAM || CurrentSource == srcFM) queries.push_back("TM?\r");
+    if (CurrentSource == srcDAB) queries.push_back("TFDA?\r");
+    if (NeedNSE && (CurrentSource == srcUSB || CurrentSource == srcMServer)) {
+        queries.push_back("NSE\r");
+    }
+    if (CurrentSource == srcTuner) queries.push_back("TFAN?\r");
+    for (const QByteArray& query : queries) {
+        SendQuery(query);
+    }
+}
+
+void TForm1::SendQuery(const QByteArray& line) {
+    if (rsock::sendAll(Sock, line) > 0) {
+        LogMessage(QStringLiteral(">>> ") + response::toText(response::trimControl(line)));
+    } else {
+        LogMessage(QStringLiteral(">>> socket error : ") + QString::number(rsock::lastError()));
+    }
+}

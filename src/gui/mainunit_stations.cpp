@@ -1,0 +1,133 @@
+// The presets on the "Radio Stations" page and tuning one of them.
+#include "mainunit.h"
+#include "numberformat.h"
+#include "station.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+// Resizes of the grid's client area reach the window as sgStationsResize.
+class GridResizeWatcher : public QObject {
+public:
+    GridResizeWatcher(TForm1* form, QObject* parent) : QObject(parent), form_(form) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            form_->sgStationsResize();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TForm1* form_;
+};
+
+}  // namespace
+
+void TForm1::setupStationsGrid() {
+    ui.sgStations->viewport()->installEventFilter(new GridResizeWatcher(this, ui.sgStations));
+    // Like any grid, the first preset row is the current one until the user picks another.
+    ui.sgStations->setCurrentCell(0, 0);
+}
+
+int TForm1::gridRowCount() const { return ui.sgStations->rowCount() + 1; }
+
+QString TForm1::gridCell(int column, int row) const {
+    if (row == 0) {
+        const QTableWidgetItem* header = ui.sgStations->horizontalHeaderItem(column);
+        return header ? header->text() : QString();
+    }
+    const QTableWidgetItem* item = ui.sgStations->item(row - 1, column);
+    return item ? item->text() : QString();
+}
+
+void TForm1::setGridCell(int column, int row, const QString& text) {
+    if (row == 0) {
+        ui.sgStations->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+        return;
+    }
+    if (QTableWidgetItem* item = ui.sgStations->item(row - 1, column)) {
+        item->setText(text);
+    } else {
+        ui.sgStations->setItem(row - 1, column, new QTableWidgetItem(text));
+    }
+}
+
+void TForm1::addGridRow() { ui.sgStations->insertRow(ui.sgStations->rowCount()); }
+
+int TForm1::gridCurrentRow() const { return ui.sgStations->currentRow() + 1; }
+
+void TForm1::sbAddStationClick() {
+    WaitForPollIdle();
+    if (StationForm && StationForm->exec() == 1) {
+        ++StationCount;
+        if (gridRowCount() <= StationCount) {
+            addGridRow();
+        }
+        setGridCell(0, StationCount, StationForm->StationBand);
+        setGridCell(1, StationCount, StationForm->StationFrequency);
+        setGridCell(2, StationCount, StationForm->StationName);
+    }
+    PollAllowed = true;
+}
+
+void TForm1::sbRemoveStationClick() {
+    const int row = gridCurrentRow();
+    if (row < 1 || row > StationCount) {
+        return;  // an empty row holds no preset
+    }
+    --StationCount;
+    ui.sgStations->removeRow(row - 1);
+}
+
+void TForm1::sgStationsResize() {
+    const int width = ui.sgStations->viewport()->width();
+    ui.sgStations->setColumnWidth(0, width / 10);
+    ui.sgStations->setColumnWidth(1, width / 5);
+    ui.sgStations->setColumnWidth(2, width * 7 / 10);
+    setGridCell(0, 0, QStringLiteral("Band"));
+    setGridCell(1, 0, QStringLiteral("Frequency"));
+    setGridCell(2, 0, QStringLiteral("Staion Name"));
+}
+
+void TForm1::sbTuneStationClick() {
+    ui.sbTuneStation->setEnabled(false);
+    const int row = gridCurrentRow();
+    const QString band = gridCell(0, row);
+    const QString frequency = gridCell(1, row);
+    SendSourceCommand(QStringLiteral("SITUNER"));
+    {
+        // Each pass handles what is pending, waiting a little for something to arrive, so the
+        // poll ticks that read the receiver's tuner report get a chance to run during the wait.
+        QTimer wakeUp;
+        wakeUp.start(30);
+        for (int pass = 0; CurrentSource != srcTuner && pass <= 100; ++pass) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+    if (CurrentSource == srcTuner) {
+        if (band == QLatin1String("AM")) {
+            SendCommand(QStringLiteral("TMANAM"));
+        }
+        if (band == QLatin1String("FM")) {
+            SendCommand(QStringLiteral("TMANFM"));
+        }
+        if (band == QLatin1String("DAB")) {
+            SendCommand(QStringLiteral("TMDA"));
+            SendCommand(QStringLiteral("TMDA") + frequency);
+        } else {
+            SendCommand(QStringLiteral("TMANMANUAL"));
+            if (const std::optional<double> value = numfmt::parseDecimal(frequency)) {
+                if (const std::optional<QString> digits = numfmt::tuneFrequencyDigits(*value)) {
+                    SendCommand(QStringLiteral("TFAN") + *digits);
+                }
+            }
+        }
+    }
+    ui.sbTuneStation->setEnabled(true);
+}

@@ -1,0 +1,157 @@
+// Connect, command lines, their failures, and the diagnostic log they write.
+#include "formfixture.h"
+
+#include <cerrno>
+
+class TestReceiverLink : public QObject {
+    Q_OBJECT
+private slots:
+    void connectSwitchesTheReceiverOn() {
+        FormFixture f;
+        f.debugForm->ui.Msgs->setPlainText("line of an earlier connection");
+        f.form->btnConnectClick();
+        QVERIFY(f.peer->waitForReceivedSize(5));
+        QCOMPARE(f.peer->received(), QByteArray("PWON\r"));
+        // The log starts afresh with the new connection.
+        QCOMPARE(f.logLines().value(0), QStringLiteral(">>> PWON"));
+        QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
+        QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(0, 128, 0));
+        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(S::NeedVolume(*f.form));
+        QVERIFY(!S::NeedBDStatus(*f.form));
+        QCOMPARE(S::MuteState(*f.form), 0);
+        QVERIFY(f.form->Timer->isEnabled());
+        QCOMPARE(f.form->Timer->interval(), 300);
+        QVERIFY(f.boxes.boxes.isEmpty());
+    }
+
+    void unreachableAddressChangesNothing() {
+        FormFixture f;
+        setPingProgram("false");
+        f.debugForm->ui.Msgs->setPlainText("kept");
+        f.form->ui.edIPAddr->setText("127.0.0.9");
+        f.form->btnConnectClick();
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{"127.0.0.9 is unreachable, check IP address and network connections."});
+        QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Warning);
+        QCOMPARE(f.logLines(), QStringList{"kept"});
+        QCOMPARE(S::Sock(*f.form), -1);
+        QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
+        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(!f.form->Timer->isEnabled());
+        QCOMPARE(f.peer->connectionCount(), 0);
+    }
+
+    void hostThatLooksLikeAnOptionIsUnreachable() {
+        FormFixture f;
+        f.form->ui.edIPAddr->setText("-c9");
+        f.form->btnConnectClick();
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{"-c9 is unreachable, check IP address and network connections."});
+    }
+
+    void pingProgramThatCannotStartIsReported() {
+        FormFixture f;
+        setPingProgram("/nonexistent/ping");
+        f.form->btnConnectClick();
+        QCOMPARE(f.boxes.boxes.size(), 1);
+        QVERIFY(f.boxes.texts().first().contains("ping"));
+        QCOMPARE(f.peer->connectionCount(), 0);
+    }
+
+    void refusedConnectLeavesPollingSuspended() {
+        FormFixture f;
+        quint16 closedPort;
+        {
+            TestPeer gone;
+            closedPort = gone.port();
+        }
+        f.form->ReceiverPort = closedPort;
+        f.form->btnConnectClick();
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED)});
+        QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
+        QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QVERIFY(!S::PollAllowed(*f.form));
+        QVERIFY(S::Sock(*f.form) >= 0);
+
+        // The next command goes to the unconnected socket and polling is allowed again.
+        f.form->SendCommand("PWON");
+        QCOMPARE(f.boxes.boxes.size(), 2);
+        QVERIFY(f.boxes.texts().last().startsWith("Send socket error = "));
+        QVERIFY(S::PollAllowed(*f.form));
+    }
+
+    void sendBeforeAnyConnection() {
+        FormFixture f;
+        f.form->SendCommand("PWON");
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Send socket error = %1").arg(EBADF)});
+        QVERIFY(f.logLines().isEmpty());
+        QVERIFY(S::PollAllowed(*f.form));
+    }
+
+    void secondConnectLetsTheFirstGo() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        S::CurrentSource(*f.form) = srcCD;
+        f.form->btnConnectClick();
+        QVERIFY(f.peer->waitForConnections(2));
+        QVERIFY(f.peer->waitForEndOfFile(0));
+        QVERIFY(f.peer->waitForReceivedSize(5));
+        QCOMPARE(f.peer->receivedOn(1), QByteArray("PWON\r"));
+        QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
+        QCOMPARE(S::CurrentSource(*f.form), srcCD);  // the source is not forgotten
+    }
+
+    void closingTheWindowClosesTheConnection() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.form->close();
+        QVERIFY(f.peer->waitForEndOfFile(0));
+        QVERIFY(!f.form->Timer->isEnabled());
+    }
+
+    void sendAfterTheReceiverHungUpShowsTheError() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.peer->closeNewest();
+        // The first line after the hang-up may still be taken by the local stack; a later one
+        // fails, and the program must live to show the box.
+        for (int i = 0; i < 5 && f.boxes.boxes.isEmpty(); ++i) {
+            f.form->SendCommand("MVUP");
+        }
+        QCOMPARE(f.boxes.texts().value(0), QStringLiteral("Send socket error = %1").arg(EPIPE));
+    }
+
+    void sourceCommandForgetsTheSource() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        S::CurrentSource(*f.form) = srcFM;
+        for (int panel = 0; panel < 3; ++panel) {
+            f.form->setPanelText(panel, "x");
+        }
+        f.form->SendSourceCommand("SICD");
+        QVERIFY(f.peer->waitForReceivedSize(5));
+        QCOMPARE(f.peer->received(), QByteArray("SICD\r"));
+        QCOMPARE(S::CurrentSource(*f.form), srcUndefined);
+        for (int panel = 0; panel < 3; ++panel) {
+            QCOMPARE(f.form->panelText(panel), QString());
+        }
+        QCOMPARE(f.logLines(), QStringList{">>> SICD"});
+    }
+
+    void logFollowsTheDiagnosticWindow() {
+        FormFixture f;
+        f.form->LogMessage("shown");
+        f.debugForm->ui.cbPause->setChecked(true);
+        f.form->LogMessage("paused");
+        f.debugForm->ui.cbPause->setChecked(false);
+        f.form->LogMessage("resumed");
+        f.debugForm->hide();
+        f.form->LogMessage("hidden");
+        QCOMPARE(f.logLines(), (QStringList{"shown", "resumed"}));
+    }
+};
+
+QTEST_MAIN(TestReceiverLink)
+#include "tst_receiverlink.moc"
