@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -54,6 +55,7 @@ QString printable(const QByteArray& line) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // whoever reads a pipe sees each line at once
     QCoreApplication::setApplicationName(QStringLiteral("merido-sim"));
 
     QCommandLineParser parser;

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -184,6 +185,12 @@ void TForm1::FormShow() {
         }
         LoadSettings();
         FirstShow = false;
+        // Window managers activate a new main window; without one (a bare X server) ask for it,
+        // so the first activation still comes.
+        QTimer::singleShot(0, this, [this] {
+            raise();
+            activateWindow();
+        });
         if (CheckUpdateForm && !CheckUpdateForm->ui.cbNoCheck->isChecked()) {
             CheckUpdateForm->exec();
         }

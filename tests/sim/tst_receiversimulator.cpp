@@ -79,6 +79,8 @@ private:
     // Connects `client` to the simulator and makes sure it has been taken on.
     void connectClient(LineClient& client);
     QList<QByteArray> displayPage(LineClient& client);
+    // Sends the commands and throws away their answers once the last has been taken in.
+    void sendAndSettle(LineClient& client, const QList<QByteArray>& commands);
 
     std::unique_ptr<SimulatorRunner> sim_;
     quint16 port_ = 0;
@@ -99,6 +101,18 @@ void ReceiverSimulatorTest::connectClient(LineClient& client) {
 
 QList<QByteArray> ReceiverSimulatorTest::displayPage(LineClient& client) {
     return client.query("NSE", 9);
+}
+
+void ReceiverSimulatorTest::sendAndSettle(LineClient& client,
+                                          const QList<QByteArray>& commands) {
+    sim_->clearRecord();
+    for (const QByteArray& command : commands) {
+        QVERIFY(client.send(command));
+    }
+    if (!commands.isEmpty()) {
+        QVERIFY(sim_->waitForCommand(commands.last(), 3000, int(commands.count(commands.last()))));
+    }
+    client.readUntilQuiet(60);
 }
 
 void ReceiverSimulatorTest::replies_data() {
@@ -227,11 +241,7 @@ void ReceiverSimulatorTest::replies() {
 
     LineClient client;
     connectClient(client);
-    for (const QByteArray& line : prelude) {
-        QVERIFY(client.send(line));
-        QVERIFY(sim_->waitForCommand(line));
-    }
-    client.readUntilQuiet(100);
+    sendAndSettle(client, prelude);
 
     QVERIFY(client.send(command));
     QCOMPARE(client.readReply(expected.size()), expected);
@@ -348,9 +358,7 @@ void ReceiverSimulatorTest::navigation() {
 
     LineClient client;
     connectClient(client);
-    for (const QByteArray& command : commands) {
-        QVERIFY(client.send(command));
-    }
+    sendAndSettle(client, commands);
     const QList<QByteArray> rows = displayPage(client);
     QCOMPARE(rows.size(), 9);
     QCOMPARE(rows[0], "NSE0" + title);
@@ -372,9 +380,7 @@ void ReceiverSimulatorTest::navigation() {
 void ReceiverSimulatorTest::nowPlayingWhilePlaying() {
     LineClient client;
     connectClient(client);
-    for (const char* command : {"SIUSB", "NS94"}) {
-        QVERIFY(client.send(command));
-    }
+    sendAndSettle(client, {"SIUSB", "NS94"});
     QCOMPARE(displayPage(client).value(5), QByteArray("NSE5\x01 0:00   0%"));
     QTest::qWait(2100);
     const QByteArray later = displayPage(client).value(5);
@@ -399,9 +405,9 @@ void ReceiverSimulatorTest::makeSwitch() {
     QCOMPARE(displayPage(client).value(0), title);
     QCOMPARE(sim_->state().make, make);
     // The make shows on the top menu only; a list has its own title.
-    client.send("SIUSB");
+    sendAndSettle(client, {"SIUSB"});
     QCOMPARE(displayPage(client).value(0), QByteArray("NSE0USB"));
-    client.send("NS9M");
+    sendAndSettle(client, {"NS9M"});
     QCOMPARE(displayPage(client).value(0), title);
 }
 
