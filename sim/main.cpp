@@ -79,9 +79,8 @@ int main(int argc, char* argv[]) {
     QTextStream err(stderr);
 
     const QString addressText = parser.value(listenOption);
-    const QHostAddress address(addressText == QStringLiteral("localhost")
-                                   ? QStringLiteral("127.0.0.1")
-                                   : addressText);
+    const QHostAddress address(
+        addressText == QStringLiteral("localhost") ? QStringLiteral("127.0.0.1") : addressText);
     if (address.isNull() || !address.isLoopback()) {
         err << "merido-sim: " << addressText
             << " is not a loopback address; this test tool listens on loopback only\n";
@@ -95,8 +94,7 @@ int main(int argc, char* argv[]) {
     }
     const QString makeText = parser.value(makeOption).toLower();
     if (makeText != QStringLiteral("marantz") && makeText != QStringLiteral("denon")) {
-        err << "merido-sim: unknown make " << parser.value(makeOption)
-            << " (marantz or denon)\n";
+        err << "merido-sim: unknown make " << parser.value(makeOption) << " (marantz or denon)\n";
         return 2;
     }
 
@@ -109,7 +107,7 @@ int main(int argc, char* argv[]) {
         QObject::connect(&simulator, &ReceiverSimulator::lineReceived,
                          [&out](const QByteArray& line, bool understood) {
                              out << "<<< " << printable(line) << (understood ? "" : "  (unknown)")
-                             << Qt::endl;
+                                 << Qt::endl;
                          });
         QObject::connect(&simulator, &ReceiverSimulator::clientConnected,
                          [&out] { out << "client connected" << Qt::endl; });
@@ -127,8 +125,7 @@ int main(int argc, char* argv[]) {
         err << "merido-sim: " << simulator.errorString() << "\n";
         return 1;
     }
-    out << "merido-sim listening on " << address.toString() << ":" << simulator.port()
-        << Qt::endl;
+    out << "merido-sim listening on " << address.toString() << ":" << simulator.port() << Qt::endl;
     const int status = app.exec();
     simulator.close();
     out << "merido-sim stopped" << Qt::endl;

@@ -24,7 +24,9 @@ ReceiverSimulator::ReceiverSimulator(QObject* parent)
     connect(server_, &QTcpServer::newConnection, this, &ReceiverSimulator::acceptConnections);
 }
 
-ReceiverSimulator::~ReceiverSimulator() { close(); }
+ReceiverSimulator::~ReceiverSimulator() {
+    close();
+}
 
 bool ReceiverSimulator::listen(const QHostAddress& address, quint16 port) {
     close();
@@ -60,7 +62,9 @@ void ReceiverSimulator::close() {
     forgetClient();
 }
 
-bool ReceiverSimulator::isListening() const { return server_->isListening(); }
+bool ReceiverSimulator::isListening() const {
+    return server_->isListening();
+}
 
 void ReceiverSimulator::setFaults(const SimulatorFaults& faults) {
     const bool refusalChanged = faults.refuseConnections != faults_.refuseConnections;
@@ -76,11 +80,17 @@ void ReceiverSimulator::setFaults(const SimulatorFaults& faults) {
     writePending();  // a change of the split setting applies to output still queued
 }
 
-void ReceiverSimulator::dropConnection() { forgetClient(); }
+void ReceiverSimulator::dropConnection() {
+    forgetClient();
+}
 
-void ReceiverSimulator::pushLine(const QByteArray& line) { queueOutput(line + '\r'); }
+void ReceiverSimulator::pushLine(const QByteArray& line) {
+    queueOutput(line + '\r');
+}
 
-void ReceiverSimulator::pushRaw(const QByteArray& bytes) { queueOutput(bytes); }
+void ReceiverSimulator::pushRaw(const QByteArray& bytes) {
+    queueOutput(bytes);
+}
 
 // Like a real receiver, one control connection at a time: a further one is closed at once.
 void ReceiverSimulator::acceptConnections() {

@@ -4,9 +4,8 @@
 
 namespace {
 
-constexpr std::array<NetworkList, 4> TopMenu = {NetworkList::InternetRadio,
-                                                NetworkList::MediaServer, NetworkList::Usb,
-                                                NetworkList::Favorites};
+constexpr std::array<NetworkList, 4> TopMenu = {
+    NetworkList::InternetRadio, NetworkList::MediaServer, NetworkList::Usb, NetworkList::Favorites};
 
 QList<QByteArray> numberedEntries(const QByteArray& stem, int count) {
     QList<QByteArray> entries;
@@ -76,8 +75,7 @@ QList<QByteArray> SimulatedDisplay::rows() const {
 }
 
 QList<QByteArray> SimulatedDisplay::menuRows(const QByteArray& title,
-                                             const QList<QByteArray>& entries,
-                                             int cursor) const {
+                                             const QList<QByteArray>& entries, int cursor) const {
     QList<QByteArray> lines{"NSE0" + title};
     const int firstOnPage = cursor / ListRows * ListRows;
     for (int row = 1; row <= ListRows; ++row) {
@@ -115,7 +113,9 @@ QList<QByteArray> SimulatedDisplay::nowPlayingRows() const {
     return lines;
 }
 
-void SimulatedDisplay::showTopMenu() { screen_ = Screen::TopMenu; }
+void SimulatedDisplay::showTopMenu() {
+    screen_ = Screen::TopMenu;
+}
 
 void SimulatedDisplay::showList(NetworkList list) {
     screen_ = Screen::List;
@@ -200,7 +200,9 @@ void SimulatedDisplay::play() {
     }
 }
 
-void SimulatedDisplay::stop() { restartClock(false); }
+void SimulatedDisplay::stop() {
+    restartClock(false);
+}
 
 void SimulatedDisplay::next() {
     if (track_) {
@@ -215,7 +217,7 @@ void SimulatedDisplay::previous() {
 }
 
 void SimulatedDisplay::cycleRepeat() {
-    repeat_ = repeat_ == Repeat::Off ? Repeat::One
+    repeat_ = repeat_ == Repeat::Off   ? Repeat::One
               : repeat_ == Repeat::One ? Repeat::All
                                        : Repeat::Off;
 }

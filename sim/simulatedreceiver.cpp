@@ -34,7 +34,9 @@ bool isDigits(const QByteArray& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-QByteArray twoDigits(int value) { return QByteArray::number(value).rightJustified(2, '0'); }
+QByteArray twoDigits(int value) {
+    return QByteArray::number(value).rightJustified(2, '0');
+}
 
 int wrapped(int value, int lowest, int highest) {
     if (value > highest) {
@@ -53,8 +55,8 @@ SimulatedReceiver::SimulatedReceiver(MsecClock clock)
 
 const QList<QByteArray>& SimulatedReceiver::sourceWords() {
     static const QList<QByteArray> words{
-        "CD",  "USB", "SERVER",  "IRADIO", "TUNER", "PHONO", "DVD", "BD",        "TV",
-        "SAT/CBL", "MPLAY", "GAME", "AUX1", "AUX2", "NET", "BT", "FAVORITES",
+        "CD",      "USB",   "SERVER", "IRADIO", "TUNER", "PHONO", "DVD", "BD",        "TV",
+        "SAT/CBL", "MPLAY", "GAME",   "AUX1",   "AUX2",  "NET",   "BT",  "FAVORITES",
     };
     return words;
 }
@@ -191,8 +193,8 @@ bool SimulatedReceiver::applyVolume(const QByteArray& line, QList<QByteArray>& o
         halfSteps = std::max(halfSteps - 1, 0);
     } else {
         const QByteArray digits = line.mid(2);
-        const bool wellFormed = (digits.size() == 2 || (digits.size() == 3 && digits[2] == '5')) &&
-                                isDigits(digits);
+        const bool wellFormed =
+            (digits.size() == 2 || (digits.size() == 3 && digits[2] == '5')) && isDigits(digits);
         if (!wellFormed) {
             return false;
         }
@@ -243,11 +245,9 @@ bool SimulatedReceiver::selectBand(TunerBand band) {
 
 void SimulatedReceiver::stepFrequency(int direction, QList<QByteArray>& out) {
     if (state_.band == TunerBand::AM) {
-        state_.amFrequency =
-            wrapped(state_.amFrequency + direction * AmStep, AmLowest, AmHighest);
+        state_.amFrequency = wrapped(state_.amFrequency + direction * AmStep, AmLowest, AmHighest);
     } else if (state_.band == TunerBand::FM) {
-        state_.fmFrequency =
-            wrapped(state_.fmFrequency + direction * FmStep, FmLowest, FmHighest);
+        state_.fmFrequency = wrapped(state_.fmFrequency + direction * FmStep, FmLowest, FmHighest);
     } else {
         return;  // the analogue tuner is not on: nothing to step
     }
@@ -322,9 +322,8 @@ QByteArray SimulatedReceiver::discLine() const {
     const int seconds = discSeconds();
     const QByteArray record = QByteArray("CD") + (state_.discPlaying ? "PLAY" : "STOP") + "T" +
                               QByteArray::number(state_.discTrackCount).rightJustified(4, '0') +
-                              QByteArray::number(state_.discTrack).rightJustified(4, '0') +
-                              "000" + twoDigits(std::min(seconds / 60, 99)) +
-                              twoDigits(seconds % 60);
+                              QByteArray::number(state_.discTrack).rightJustified(4, '0') + "000" +
+                              twoDigits(std::min(seconds / 60, 99)) + twoDigits(seconds % 60);
     return "BDSTATUS " + record;
 }
 

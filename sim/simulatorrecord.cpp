@@ -60,8 +60,9 @@ bool SimulatorRecord::waitForCommand(const QByteArray& command, int timeoutMs,
             if (deadline.hasExpired()) {
                 return false;
             }
-            const qint64 slice =
-                deadline.isForever() ? SliceMs : std::min<qint64>(SliceMs, deadline.remainingTime());
+            const qint64 slice = deadline.isForever()
+                                     ? SliceMs
+                                     : std::min<qint64>(SliceMs, deadline.remainingTime());
             commandArrived_.wait(&mutex_, QDeadlineTimer(slice));
             if (countOf(command) >= occurrences) {
                 return true;

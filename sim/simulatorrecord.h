@@ -12,8 +12,8 @@ public:
     void appendCommand(const QByteArray& line, bool understood);
     void clear();
 
-    QByteArray bytes() const;                  // every byte received, in arrival order
-    QList<QByteArray> commands() const;        // complete lines, without carriage returns
+    QByteArray bytes() const;                   // every byte received, in arrival order
+    QList<QByteArray> commands() const;         // complete lines, without carriage returns
     QList<QByteArray> unknownCommands() const;  // the lines the receiver did not understand
 
     // Waits until `command` is among the recorded lines at least `occurrences` times, or the

@@ -58,7 +58,9 @@ bool SimulatorRunner::hasClient() const {
     return inSimulatorThread([this] { return simulator_->hasClient(); });
 }
 
-QByteArray SimulatorRunner::receivedBytes() const { return simulator_->record().bytes(); }
+QByteArray SimulatorRunner::receivedBytes() const {
+    return simulator_->record().bytes();
+}
 
 QList<QByteArray> SimulatorRunner::receivedCommands() const {
     return simulator_->record().commands();
@@ -68,7 +70,9 @@ QList<QByteArray> SimulatorRunner::unknownCommands() const {
     return simulator_->record().unknownCommands();
 }
 
-void SimulatorRunner::clearRecord() { simulator_->record().clear(); }
+void SimulatorRunner::clearRecord() {
+    simulator_->record().clear();
+}
 
 bool SimulatorRunner::waitForCommand(const QByteArray& command, int timeoutMs,
                                      int occurrences) const {

@@ -32,8 +32,7 @@ public:
     void clearRecord();
     // True once `command` has been received `occurrences` times since the last clearRecord();
     // false when the deadline passes first. Processes the calling thread's events meanwhile.
-    bool waitForCommand(const QByteArray& command, int timeoutMs = 5000,
-                        int occurrences = 1) const;
+    bool waitForCommand(const QByteArray& command, int timeoutMs = 5000, int occurrences = 1) const;
 
     ReceiverState state() const;
     void setState(const ReceiverState& state);

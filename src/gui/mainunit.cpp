@@ -5,6 +5,7 @@
 #include "glyphs.h"
 #include "numberformat.h"
 #include "receiversocket.h"
+#include "releaseinfo.h"
 
 #include <QApplication>
 #include <QCloseEvent>

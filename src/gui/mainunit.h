@@ -22,7 +22,6 @@ class TForm1 : public QWidget {
     friend struct TForm1TestAccess;
 
 public:
-    static constexpr float ProgramVersion = 1.0f;
     static constexpr quint16 DefaultReceiverPort = 23;
 
     explicit TForm1(QWidget* parent = nullptr);

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <utility>
 
-LineClient::~LineClient() { close(); }
+LineClient::~LineClient() {
+    close();
+}
 
 bool LineClient::connectTo(quint16 port, const char* address) {
     close();
@@ -38,7 +40,9 @@ void LineClient::close() {
     }
 }
 
-bool LineClient::send(const QByteArray& line) { return sendRaw(line + '\r'); }
+bool LineClient::send(const QByteArray& line) {
+    return sendRaw(line + '\r');
+}
 
 bool LineClient::sendRaw(const QByteArray& bytes) {
     return fd_ >= 0 && ::send(fd_, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) ==

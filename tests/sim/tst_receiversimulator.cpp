@@ -92,7 +92,9 @@ void ReceiverSimulatorTest::init() {
     QVERIFY(port_ != 0);
 }
 
-void ReceiverSimulatorTest::cleanup() { sim_.reset(); }
+void ReceiverSimulatorTest::cleanup() {
+    sim_.reset();
+}
 
 void ReceiverSimulatorTest::connectClient(LineClient& client) {
     QVERIFY2(client.connectTo(port_), qPrintable(QString::number(client.error())));
@@ -103,8 +105,7 @@ QList<QByteArray> ReceiverSimulatorTest::displayPage(LineClient& client) {
     return client.query("NSE", 9);
 }
 
-void ReceiverSimulatorTest::sendAndSettle(LineClient& client,
-                                          const QList<QByteArray>& commands) {
+void ReceiverSimulatorTest::sendAndSettle(LineClient& client, const QList<QByteArray>& commands) {
     sim_->clearRecord();
     for (const QByteArray& command : commands) {
         QVERIFY(client.send(command));
@@ -125,12 +126,11 @@ void ReceiverSimulatorTest::replies_data() {
     QTest::newRow("PW? in standby") << L{} << QByteArray("PW?") << QByteArray("PWSTANDBY\r");
     QTest::newRow("PW? when on") << L{"PWON"} << QByteArray("PW?") << QByteArray("PWON\r");
     QTest::newRow("PWON") << L{} << QByteArray("PWON") << QByteArray("PWON\r");
-    QTest::newRow("PWSTANDBY") << L{"PWON"} << QByteArray("PWSTANDBY")
-                               << QByteArray("PWSTANDBY\r");
+    QTest::newRow("PWSTANDBY") << L{"PWON"} << QByteArray("PWSTANDBY") << QByteArray("PWSTANDBY\r");
 
     QTest::newRow("MV?") << L{} << QByteArray("MV?") << QByteArray("MV50\rMVMAX 98\r");
-    QTest::newRow("MV? half step") << L{"MVUP"} << QByteArray("MV?")
-                                   << QByteArray("MV505\rMVMAX 98\r");
+    QTest::newRow("MV? half step")
+        << L{"MVUP"} << QByteArray("MV?") << QByteArray("MV505\rMVMAX 98\r");
     QTest::newRow("MVUP") << L{} << QByteArray("MVUP") << QByteArray("MV505\rMVMAX 98\r");
     QTest::newRow("MVUP twice") << L{"MVUP"} << QByteArray("MVUP")
                                 << QByteArray("MV51\rMVMAX 98\r");
@@ -140,8 +140,8 @@ void ReceiverSimulatorTest::replies_data() {
     QTest::newRow("MV05") << L{} << QByteArray("MV05") << QByteArray("MV05\rMVMAX 98\r");
     QTest::newRow("MVUP at max") << L{"MV98"} << QByteArray("MVUP")
                                  << QByteArray("MV98\rMVMAX 98\r");
-    QTest::newRow("MVDOWN at zero") << L{"MV00"} << QByteArray("MVDOWN")
-                                    << QByteArray("MV00\rMVMAX 98\r");
+    QTest::newRow("MVDOWN at zero")
+        << L{"MV00"} << QByteArray("MVDOWN") << QByteArray("MV00\rMVMAX 98\r");
     QTest::newRow("MV985 above max") << L{} << QByteArray("MV985") << QByteArray();
     QTest::newRow("MV99 above max") << L{} << QByteArray("MV99") << QByteArray();
     QTest::newRow("MV one digit") << L{} << QByteArray("MV4") << QByteArray();
@@ -167,8 +167,7 @@ void ReceiverSimulatorTest::replies_data() {
     QTest::newRow("TMANAM") << L{} << QByteArray("TMANAM") << QByteArray("TMANAM\r");
     QTest::newRow("TMANFM") << L{"TMANAM"} << QByteArray("TMANFM") << QByteArray("TMANFM\r");
     QTest::newRow("TMDA") << L{} << QByteArray("TMDA") << QByteArray("TMDA\r");
-    QTest::newRow("TMANMANUAL") << L{} << QByteArray("TMANMANUAL")
-                                << QByteArray("TMANMANUAL\r");
+    QTest::newRow("TMANMANUAL") << L{} << QByteArray("TMANMANUAL") << QByteArray("TMANMANUAL\r");
     QTest::newRow("TMANAUTO") << L{"TMANMANUAL"} << QByteArray("TMANAUTO")
                               << QByteArray("TMANAUTO\r");
     QTest::newRow("TMDA station from FM")
@@ -177,54 +176,48 @@ void ReceiverSimulatorTest::replies_data() {
         << L{"TMDA"} << QByteArray("TMDANews Now") << QByteArray("TFDANews Now\r");
 
     QTest::newRow("TFAN?") << L{} << QByteArray("TFAN?") << QByteArray("TFAN010570\r");
-    QTest::newRow("TFAN? AM") << L{"TMANAM"} << QByteArray("TFAN?")
-                              << QByteArray("TFAN105300\r");
+    QTest::newRow("TFAN? AM") << L{"TMANAM"} << QByteArray("TFAN?") << QByteArray("TFAN105300\r");
     QTest::newRow("TFAN FM") << L{} << QByteArray("TFAN009630") << QByteArray("TFAN009630\r");
     QTest::newRow("TFAN AM from FM")
         << L{} << QByteArray("TFAN105300") << QByteArray("TMANAM\rTFAN105300\r");
-    QTest::newRow("TFAN? after TFAN") << L{"TFAN008750"} << QByteArray("TFAN?")
-                                      << QByteArray("TFAN008750\r");
+    QTest::newRow("TFAN? after TFAN")
+        << L{"TFAN008750"} << QByteArray("TFAN?") << QByteArray("TFAN008750\r");
     QTest::newRow("TFAN seven digits") << L{} << QByteArray("TFAN1000000") << QByteArray();
     QTest::newRow("TFAN letters") << L{} << QByteArray("TFAN12AB56") << QByteArray();
     QTest::newRow("TFANUP FM") << L{} << QByteArray("TFANUP") << QByteArray("TFAN010575\r");
-    QTest::newRow("TFANDOWN FM") << L{} << QByteArray("TFANDOWN")
-                                 << QByteArray("TFAN010565\r");
-    QTest::newRow("TFANUP FM wraps") << L{"TFAN010800"} << QByteArray("TFANUP")
-                                     << QByteArray("TFAN008750\r");
-    QTest::newRow("TFANDOWN FM wraps") << L{"TFAN008750"} << QByteArray("TFANDOWN")
-                                       << QByteArray("TFAN010800\r");
-    QTest::newRow("TFANUP AM") << L{"TMANAM"} << QByteArray("TFANUP")
-                               << QByteArray("TFAN106200\r");
+    QTest::newRow("TFANDOWN FM") << L{} << QByteArray("TFANDOWN") << QByteArray("TFAN010565\r");
+    QTest::newRow("TFANUP FM wraps")
+        << L{"TFAN010800"} << QByteArray("TFANUP") << QByteArray("TFAN008750\r");
+    QTest::newRow("TFANDOWN FM wraps")
+        << L{"TFAN008750"} << QByteArray("TFANDOWN") << QByteArray("TFAN010800\r");
+    QTest::newRow("TFANUP AM") << L{"TMANAM"} << QByteArray("TFANUP") << QByteArray("TFAN106200\r");
     QTest::newRow("TFANDOWN AM") << L{"TMANAM"} << QByteArray("TFANDOWN")
                                  << QByteArray("TFAN104400\r");
     QTest::newRow("TFANUP on DAB") << L{"TMDA"} << QByteArray("TFANUP") << QByteArray();
 
     QTest::newRow("TFDA?") << L{} << QByteArray("TFDA?") << QByteArray("TFDAClassic Radio\r");
     QTest::newRow("TFDAUP") << L{"TMDA"} << QByteArray("TFDAUP") << QByteArray("TFDAJazz DAB\r");
-    QTest::newRow("TFDADOWN wraps") << L{"TMDA"} << QByteArray("TFDADOWN")
-                                    << QByteArray("TFDARock Station\r");
+    QTest::newRow("TFDADOWN wraps")
+        << L{"TMDA"} << QByteArray("TFDADOWN") << QByteArray("TFDARock Station\r");
     QTest::newRow("TFDAUP from own station")
         << L{"TMDAMy Station"} << QByteArray("TFDAUP") << QByteArray("TFDAClassic Radio\r");
     QTest::newRow("TFDAUP on FM") << L{} << QByteArray("TFDAUP") << QByteArray();
 
-    QTest::newRow("BDSTATUS?") << L{} << QByteArray("BDSTATUS?")
-                               << disc + "STOPT001200010000000\r";
+    QTest::newRow("BDSTATUS?") << L{} << QByteArray("BDSTATUS?") << disc + "STOPT001200010000000\r";
     QTest::newRow("BDPLAY") << L{} << QByteArray("BDPLAY") << disc + "PLAYT001200010000000\r";
     QTest::newRow("BDSTOP") << L{"BDPLAY"} << QByteArray("BDSTOP")
                             << disc + "STOPT001200010000000\r";
-    QTest::newRow("BDSKIP +") << L{} << QByteArray("BDSKIP +")
-                              << disc + "STOPT001200020000000\r";
-    QTest::newRow("BDSKIP - at first track") << L{} << QByteArray("BDSKIP -")
-                                             << disc + "STOPT001200010000000\r";
+    QTest::newRow("BDSKIP +") << L{} << QByteArray("BDSKIP +") << disc + "STOPT001200020000000\r";
+    QTest::newRow("BDSKIP - at first track")
+        << L{} << QByteArray("BDSKIP -") << disc + "STOPT001200010000000\r";
     QTest::newRow("BDSKIP -") << L{"BDSKIP +", "BDSKIP +"} << QByteArray("BDSKIP -")
                               << disc + "STOPT001200020000000\r";
-    QTest::newRow("BDSTATUS? after skips") << L{"BDSKIP +", "BDSKIP +"}
-                                           << QByteArray("BDSTATUS?")
-                                           << disc + "STOPT001200030000000\r";
+    QTest::newRow("BDSTATUS? after skips")
+        << L{"BDSKIP +", "BDSKIP +"} << QByteArray("BDSTATUS?") << disc + "STOPT001200030000000\r";
 
     QTest::newRow("NSE") << L{} << QByteArray("NSE") << TopMenuPage;
-    for (const char* key : {"NS90", "NS91", "NS9X", "NS9Y", "NS94", "NS97", "NS9A", "NS9C",
-                            "NS9D", "NS9E", "NS9M", "NS9K"}) {
+    for (const char* key : {"NS90", "NS91", "NS9X", "NS9Y", "NS94", "NS97", "NS9A", "NS9C", "NS9D",
+                            "NS9E", "NS9M", "NS9K"}) {
         QTest::newRow(key) << L{} << QByteArray(key) << QByteArray();
     }
 
@@ -252,14 +245,14 @@ void ReceiverSimulatorTest::navigation_data() {
     QTest::addColumn<QList<QByteArray>>("commands");
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QList<QByteArray>>("texts");  // rows 1 to 8 without their attribute byte
-    QTest::addColumn<int>("cursorRow");             // 0: no row carries the cursor
+    QTest::addColumn<int>("cursorRow");            // 0: no row carries the cursor
 
     using L = QList<QByteArray>;
     const L top{"Internet Radio", "Media Server", "USB", "Favorites", "", "", "", ""};
     const L usbPage1{"USB Track 01", "USB Track 02", "USB Track 03", "USB Track 04",
                      "USB Track 05", "USB Track 06", "USB Track 07", "USB Track 08"};
-    const L usbPage2{"USB Track 09", "USB Track 10", "USB Track 11", "USB Track 12",
-                     "USB Track 13", "", "", ""};
+    const L usbPage2{
+        "USB Track 09", "USB Track 10", "USB Track 11", "USB Track 12", "USB Track 13", "", "", ""};
     const L openUsb{"NS91", "NS91", "NS94"};
     const L stopped{"Various Artists", "USB", "Stopped", " 0:00   0%"};
 
@@ -280,8 +273,8 @@ void ReceiverSimulatorTest::navigation_data() {
         << QByteArray("USB") << usbPage2 << 5;
     QTest::newRow("page down on last page")
         << openUsb + L{"NS9Y", "NS9Y"} << QByteArray("USB") << usbPage2 << 1;
-    QTest::newRow("page up") << openUsb + L{"NS9Y", "NS91", "NS9X"} << QByteArray("USB")
-                             << usbPage1 << 2;
+    QTest::newRow("page up") << openUsb + L{"NS9Y", "NS91", "NS9X"} << QByteArray("USB") << usbPage1
+                             << 2;
     QTest::newRow("page up on first page")
         << openUsb + L{"NS91", "NS9X"} << QByteArray("USB") << usbPage1 << 2;
     QTest::newRow("cursor moves onto next page")
@@ -311,11 +304,9 @@ void ReceiverSimulatorTest::navigation_data() {
         << L{"USB Track 03", "Various Artists", "USB", "Playing", "<time>", "", "", ""} << 0;
     QTest::newRow("stop") << openUsb + L{"NS94", "NS9C"} << QByteArray("Now Playing")
                           << L{"USB Track 01"} + stopped + L{"", "", ""} << 0;
-    QTest::newRow("play resumes") << openUsb + L{"NS94", "NS9C", "NS9M", "NS9A"}
-                                  << QByteArray("Now Playing")
-                                  << L{"USB Track 01", "Various Artists", "USB", "Playing",
-                                       "<time>", "", "", ""}
-                                  << 0;
+    QTest::newRow("play resumes")
+        << openUsb + L{"NS94", "NS9C", "NS9M", "NS9A"} << QByteArray("Now Playing")
+        << L{"USB Track 01", "Various Artists", "USB", "Playing", "<time>", "", "", ""} << 0;
     QTest::newRow("next") << openUsb + L{"NS94", "NS9C", "NS9D"} << QByteArray("Now Playing")
                           << L{"USB Track 02"} + stopped + L{"", "", ""} << 0;
     QTest::newRow("previous") << openUsb + L{"NS94", "NS9D", "NS9D", "NS9C", "NS9E"}
@@ -329,22 +320,20 @@ void ReceiverSimulatorTest::navigation_data() {
     QTest::newRow("random twice") << openUsb + L{"NS94", "NS9C", "NS9K", "NS9K"}
                                   << QByteArray("Now Playing")
                                   << L{"USB Track 01"} + stopped + L{"", "", ""} << 0;
-    QTest::newRow("mode repeat one") << openUsb + L{"NS94", "NS9C", "NS97"}
-                                     << QByteArray("Now Playing")
-                                     << L{"USB Track 01"} + stopped + L{"Repeat One", "", ""}
-                                     << 0;
+    QTest::newRow("mode repeat one")
+        << openUsb + L{"NS94", "NS9C", "NS97"} << QByteArray("Now Playing")
+        << L{"USB Track 01"} + stopped + L{"Repeat One", "", ""} << 0;
     QTest::newRow("mode repeat all and random")
         << openUsb + L{"NS94", "NS9C", "NS97", "NS97", "NS9K"} << QByteArray("Now Playing")
         << L{"USB Track 01"} + stopped + L{"Random  Repeat All", "", ""} << 0;
-    QTest::newRow("mode back to off") << openUsb + L{"NS94", "NS9C", "NS97", "NS97", "NS97"}
-                                      << QByteArray("Now Playing")
-                                      << L{"USB Track 01"} + stopped + L{"", "", ""} << 0;
+    QTest::newRow("mode back to off")
+        << openUsb + L{"NS94", "NS9C", "NS97", "NS97", "NS97"} << QByteArray("Now Playing")
+        << L{"USB Track 01"} + stopped + L{"", "", ""} << 0;
     QTest::newRow("stop then back shows list at entry")
         << openUsb + L{"NS91", "NS94", "NS9C", "NS9M"} << QByteArray("USB") << usbPage1 << 2;
     QTest::newRow("source change ends playback")
         << openUsb + L{"NS94", "SISERVER", "NS9A"} << QByteArray("Now Playing")
-        << L{"Server Track 01", "Various Artists", "Media Server", "Playing", "<time>", "", "",
-             ""}
+        << L{"Server Track 01", "Various Artists", "Media Server", "Playing", "<time>", "", "", ""}
         << 0;
     QTest::newRow("play without entry on top menu")
         << L{"NS9A"} << QByteArray("Marantz SR6015") << top << 1;
@@ -671,8 +660,7 @@ void ReceiverSimulatorTest::stateSetFromTestIsReported() {
     QCOMPARE(client.query("TM?", 1), QList<QByteArray>{"TMANAM"});
     QCOMPARE(client.query("TFAN?", 1), QList<QByteArray>{"TFAN052200"});
     QCOMPARE(client.query("TFDA?", 1), QList<QByteArray>{"TFDATest DAB"});
-    QCOMPARE(client.query("BDSTATUS?", 1),
-             QList<QByteArray>{"BDSTATUS ABCDEFGHIJK0012XYZ0345"});
+    QCOMPARE(client.query("BDSTATUS?", 1), QList<QByteArray>{"BDSTATUS ABCDEFGHIJK0012XYZ0345"});
 }
 
 void ReceiverSimulatorTest::refusesNonLoopbackAddress() {

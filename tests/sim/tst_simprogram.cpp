@@ -19,8 +19,8 @@ private slots:
 void SimProgramTest::rejectsBadOptions_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("private address") << QStringList{"--listen", "192.168.3.4"}
-                                     << QStringLiteral("loopback");
+    QTest::newRow("private address")
+        << QStringList{"--listen", "192.168.3.4"} << QStringLiteral("loopback");
     QTest::newRow("any address") << QStringList{"--listen", "0.0.0.0"}
                                  << QStringLiteral("loopback");
     QTest::newRow("host name") << QStringList{"--listen", "example.com"}
@@ -60,14 +60,17 @@ void SimProgramTest::servesUntilTerminated() {
     program.start(QStringLiteral(MERIDO_SIM_PROGRAM),
                   {"--port", QString::number(port), "--make", make, "--verbose"});
     QVERIFY(program.waitForStarted());
-    QTRY_VERIFY(program.readAllStandardOutput().contains("listening on 127.0.0.1:" +
-                                                         QByteArray::number(port)));
+    QByteArray output;
+    QTRY_VERIFY2((output += program.readAllStandardOutput())
+                     .contains("listening on 127.0.0.1:" + QByteArray::number(port)),
+                 output.constData());
 
     LineClient client;
     QVERIFY(client.connectTo(port));
     QCOMPARE(client.query("NSE", 9).value(0), title);
     client.send("XYZ");
-    QTRY_VERIFY(program.readAllStandardOutput().contains("<<< XYZ  (unknown)"));
+    QTRY_VERIFY2((output += program.readAllStandardOutput()).contains("<<< XYZ  (unknown)"),
+                 output.constData());
 
     program.terminate();  // SIGTERM
     QVERIFY(program.waitForFinished(10000));

@@ -86,8 +86,8 @@ void SimulatedDisplayTest::cursorBitMarksExactlyOneRow_data() {
     QTest::newRow("first row") << 0 << 0 << QByteArray("\x09\x01\x01\x01\x01\x01\x01\x01");
     QTest::newRow("third row") << 2 << 0 << QByteArray("\x01\x01\x09\x01\x01\x01\x01\x01");
     QTest::newRow("last row of page") << 7 << 0 << QByteArray("\x01\x01\x01\x01\x01\x01\x01\x09");
-    QTest::newRow("first row of page 2") << 8 << 0
-                                         << QByteArray("\x09\x01\x01\x01\x01\x01\x01\x01");
+    QTest::newRow("first row of page 2")
+        << 8 << 0 << QByteArray("\x09\x01\x01\x01\x01\x01\x01\x01");
     QTest::newRow("page 3 is short") << 3 << 2 << QByteArray("\x01\x01\x01\x09\x01\x01\x01\x01");
     QTest::newRow("last entry") << 30 << 0 << QByteArray("\x01\x01\x01\x09\x01\x01\x01\x01");
 }
@@ -107,8 +107,8 @@ void SimulatedDisplayTest::cursorBitMarksExactlyOneRow() {
 }
 
 void SimulatedDisplayTest::everyListEntryIsReachableByPaging() {
-    for (NetworkList list : {NetworkList::InternetRadio, NetworkList::MediaServer,
-                             NetworkList::Usb, NetworkList::Favorites}) {
+    for (NetworkList list : {NetworkList::InternetRadio, NetworkList::MediaServer, NetworkList::Usb,
+                             NetworkList::Favorites}) {
         display_.showList(list);
         QList<QByteArray> seen;
         for (int page = 0; page < 5; ++page) {
@@ -180,11 +180,13 @@ void SimulatedDisplayTest::endPlaybackLeavesNowPlaying() {
     display_.showList(NetworkList::InternetRadio);
     display_.cursorDown();
     display_.enter();
-    QCOMPARE(display_.rows()[1], QByteArray("NSE1\x01" "Classic Hits"));
+    QCOMPARE(display_.rows()[1], QByteArray("NSE1\x01"
+                                            "Classic Hits"));
     display_.endPlayback();
     QCOMPARE(display_.rows()[0], QByteArray("NSE0Internet Radio"));
     display_.play();  // nothing is left to resume: play takes the cursor entry
-    QCOMPARE(display_.rows()[1], QByteArray("NSE1\x01" "Classic Hits"));
+    QCOMPARE(display_.rows()[1], QByteArray("NSE1\x01"
+                                            "Classic Hits"));
     display_.back();
     display_.back();
     display_.endPlayback();

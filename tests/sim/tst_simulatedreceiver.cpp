@@ -44,8 +44,7 @@ void SimulatedReceiverTest::discTimeRunsWhilePlaying_data() {
     QTest::newRow("skip back") << L{"BDPLAY", "BDSKIP +", "BDSKIP +", "BDSKIP -"}
                                << QByteArray("CDPLAYT001200020000105");
     QTest::newRow("stop resets") << L{"BDPLAY", "BDSTOP"} << QByteArray("CDSTOPT001200010000000");
-    QTest::newRow("skip while stopped")
-        << L{"BDSKIP +"} << QByteArray("CDSTOPT001200020000000");
+    QTest::newRow("skip while stopped") << L{"BDSKIP +"} << QByteArray("CDSTOPT001200020000000");
 }
 
 void SimulatedReceiverTest::discTimeRunsWhilePlaying() {
