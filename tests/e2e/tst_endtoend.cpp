@@ -1,0 +1,168 @@
+// The real merido program under an X server (Xvfb), driven like a user drives it, against the
+// receiver simulator on loopback. Checks what reached the receiver and what the program saved.
+#include "simulatorrunner.h"
+#include "ui_mainunit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTabBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Where a control of the main window sits, in window coordinates: laid out from the same design.
+struct Layout {
+    QWidget window;
+    Ui::TForm1 ui;
+    Layout() {
+        ui.setupUi(&window);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+    }
+    QPoint centre(QWidget* control, int page) {
+        ui.PageControl1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        return control->mapTo(&window, control->rect().center());
+    }
+    QPoint tab(int page) {
+        QTabBar* bar = ui.PageControl1->tabBar();
+        return bar->mapTo(&window, bar->tabRect(page).center());
+    }
+};
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+QList<QByteArray> commandsWithoutQueries(const QList<QByteArray>& received) {
+    QList<QByteArray> commands;
+    for (const QByteArray& line : received) {
+        if (!line.endsWith('?') && line != "NSE") {
+            commands << line;
+        }
+    }
+    return commands;
+}
+
+}  // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void userSession() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            QSKIP("needs an X server (the test runs under xvfb-run)");
+        }
+        SimulatorRunner receiver;
+        const quint16 port = receiver.start();
+        QVERIFY(port != 0);
+
+        // A release page nobody serves: the update check runs, fails on the loopback, and the
+        // window closes itself.
+        quint16 closedPort;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closedPort = probe.serverPort();
+        }
+
+        QTemporaryDir folder;
+        const QString program = folder.filePath("merido");
+        QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
+        const QByteArray settings = QStringLiteral(
+            "; written by the end-to-end test\n"
+            "[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
+            "[Stations]\nCount=1\nBand_1=FM\nFrequency_1=96.3\nName_1=Heart\n\n"
+            "[Options]\nNo_Update_Check=0\nAuto_Connect=1\nUpdate_Probe_Host=127.0.0.1\n"
+            "Release_Info_URL=http://127.0.0.1:%2/plen_release_info.html\n")
+                                        .arg(port)
+                                        .arg(closedPort)
+                                        .toUtf8();
+        QFile ini(folder.filePath("merido.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(settings);
+        ini.close();
+
+        QProcess merido;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        merido.setProcessEnvironment(env);
+        merido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        merido.start(program, {});
+        QVERIFY(merido.waitForStarted());
+
+        // Connected after the update window has gone: "PWON", then the first query tick.
+        QVERIFY(receiver.waitForCommand("PWON", 20000));
+        QVERIFY(receiver.waitForCommand("MU?", 5000));
+        QList<QByteArray> received = receiver.receivedCommands();
+        QCOMPARE(received.mid(0, 4), (QList<QByteArray>{"PWON", "SI?", "MV?", "MU?"}));
+        QVERIFY(receiver.receivedBytes().startsWith("PWON\rSI?\rMV?\rMU?\r"));
+
+        const QString window = run("xdotool", {"search", "--name", "^MERIDO 1\\.0$"})
+                                   .split('\n')
+                                   .value(0);
+        QVERIFY2(!window.isEmpty(), "the main window is not on the X server");
+        Layout layout;
+        auto click = [&](QPoint at) {
+            run("xdotool", {"mousemove", "--window", window, QString::number(at.x()),
+                            QString::number(at.y()), "click", "1"});
+        };
+
+        // A source button.
+        click(layout.centre(layout.ui.btnUSB, 0));
+        QVERIFY(receiver.waitForCommand("SIUSB", 5000));
+
+        // F2 mutes: the simulator answered "MUOFF" to the first "MU?".
+        run("xdotool", {"key", "--window", window, "F2"});
+        if (!receiver.waitForCommand("MUON", 3000)) {
+            run("xdotool", {"windowfocus", window});
+            run("xdotool", {"key", "F2"});
+            QVERIFY(receiver.waitForCommand("MUON", 5000));
+        }
+
+        // Tune the preset: the first preset row is the current one.
+        click(layout.tab(2));
+        QTest::qWait(300);
+        click(layout.centre(layout.ui.sbTuneStation, 2));
+        QVERIFY(receiver.waitForCommand("TFAN009630", 10000));
+
+        // Close the window as a window manager would.
+        QCOMPARE(QProcess::execute(QStringLiteral(XCLOSE_BINARY), {"MERIDO 1.0"}), 0);
+        QVERIFY(merido.waitForFinished(10000));
+        QCOMPARE(merido.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(merido.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!receiver.hasClient(), 5000);
+
+        QCOMPARE(commandsWithoutQueries(receiver.receivedCommands()),
+                 (QList<QByteArray>{"PWON", "SIUSB", "MUON", "SITUNER", "TMANFM", "TMANMANUAL",
+                                    "TFAN009630"}));
+        const QByteArray bytes = receiver.receivedBytes();
+        for (const char* line : {"SIUSB\r", "MUON\r", "SITUNER\r", "TMANFM\r", "TMANMANUAL\r",
+                                 "TFAN009630\r"}) {
+            QVERIFY2(bytes.contains(line), line);
+        }
+        QVERIFY(!bytes.contains('\n'));
+
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        const QByteArray expected = QStringLiteral(
+            "; written by the end-to-end test\n"
+            "[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
+            "[Stations]\nCount=1\nBand_1=FM\nFrequency_1=96.3\nName_1=Heart\n\n"
+            "[Options]\nNo_Update_Check=0\nAuto_Connect=1\nUpdate_Probe_Host=127.0.0.1\n"
+            "Release_Info_URL=http://127.0.0.1:%2/plen_release_info.html\n")
+                                        .arg(port)
+                                        .arg(closedPort)
+                                        .toUtf8();
+        QCOMPARE(saved, expected);
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
