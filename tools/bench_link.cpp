@@ -17,8 +17,8 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     FormFixture f;
     f.debugForm->hide();  // measure the program as users run it, without the log window
@@ -38,8 +38,12 @@ int main(int argc, char* argv[]) {
     }
 
     QByteArray burst;
-    const QByteArray lines[] = {"MV50\r", "MUOFF\r", "SICD\r", "TFAN010570\r",
-                                "BDSTATUS ABCDEFGHIJK0012XYZ0345\r", "NSE3\x01Some folder\r"};
+    const QByteArray lines[] = {"MV50\r",
+                                "MUOFF\r",
+                                "SICD\r",
+                                "TFAN010570\r",
+                                "BDSTATUS ABCDEFGHIJK0012XYZ0345\r",
+                                "NSE3\x01Some folder\r"};
     for (int i = 0; burst.size() + 40 < 16384; ++i) {
         burst += lines[i % 6];
     }
@@ -55,13 +59,15 @@ int main(int argc, char* argv[]) {
         dispatch.push_back(clock.nsecsElapsed() / 1e6);
     }
 
-    std::printf("click to bytes on the wire: median %.1f ms (the link pauses 100 ms before every "
-                "command), min %.1f ms, max %.1f ms over %zu clicks\n",
-                median(clickToWire), *std::min_element(clickToWire.begin(), clickToWire.end()),
-                *std::max_element(clickToWire.begin(), clickToWire.end()), clickToWire.size());
-    std::printf("one read tick dispatching a %lld-byte burst of %d status lines: median %.2f ms, "
-                "max %.2f ms over %zu ticks\n",
-                static_cast<long long>(burst.size()), lineCount, median(dispatch),
-                *std::max_element(dispatch.begin(), dispatch.end()), dispatch.size());
+    std::printf(
+        "click to bytes on the wire: median %.1f ms (the link pauses 100 ms before every "
+        "command), min %.1f ms, max %.1f ms over %zu clicks\n",
+        median(clickToWire), *std::min_element(clickToWire.begin(), clickToWire.end()),
+        *std::max_element(clickToWire.begin(), clickToWire.end()), clickToWire.size());
+    std::printf(
+        "one read tick dispatching a %lld-byte burst of %d status lines: median %.2f ms, "
+        "max %.2f ms over %zu ticks\n",
+        static_cast<long long>(burst.size()), lineCount, median(dispatch),
+        *std::max_element(dispatch.begin(), dispatch.end()), dispatch.size());
     return 0;
 }

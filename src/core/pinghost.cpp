@@ -10,9 +10,13 @@ QString& programSlot() {
 }
 }  // namespace
 
-void setPingProgram(const QString& program) { programSlot() = program; }
+void setPingProgram(const QString& program) {
+    programSlot() = program;
+}
 
-QString pingProgram() { return programSlot(); }
+QString pingProgram() {
+    return programSlot();
+}
 
 QStringList pingArguments(const QString& host, int timeoutMs) {
     // iputils ping waits in whole seconds; round up so the wait is never shorter than asked.

@@ -23,6 +23,7 @@ void PollTimer::fire() {
     if (!enabled_) {
         return;
     }
-    timer_.start();  // armed before the handler runs, so a handler that pumps events sees the next tick
+    timer_.start();  // armed before the handler runs, so a handler that pumps events sees the next
+                     // tick
     emit timeout();
 }

@@ -1,11 +1,11 @@
 #include "receiversocket.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace rsock {
 
@@ -86,6 +86,8 @@ void closeSocket(int sock) {
     }
 }
 
-int lastError() { return lastErrorCode; }
+int lastError() {
+    return lastErrorCode;
+}
 
 }  // namespace rsock

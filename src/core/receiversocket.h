@@ -9,7 +9,7 @@ namespace rsock {
 
 constexpr int InvalidSocket = -1;
 
-int createTcpSocket();                        // handle or InvalidSocket
+int createTcpSocket();  // handle or InvalidSocket
 bool setReceiveTimeout(int sock, int milliseconds);
 // Dotted-decimal address only, no name look-up. Returns 0 or a negative value (see lastError).
 int connectTo(int sock, const QString& dottedAddress, quint16 port);

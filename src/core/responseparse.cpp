@@ -31,21 +31,37 @@ QByteArray trimControl(const QByteArray& text) {
     return text.mid(begin, end - begin);
 }
 
-QString toText(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+QString toText(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes);
+}
 
 TSource sourceForSiWord(const QByteArray& word) {
-    if (word == "CD") return srcCD;
-    if (word == "USB") return srcUSB;
-    if (word == "IRADIO") return srcIRadio;
-    if (word == "SERVER") return srcMServer;
-    if (word == "TUNER") return srcTuner;
+    static constexpr struct {
+        const char* word;
+        TSource source;
+    } known[] = {{"CD", srcCD},
+                 {"USB", srcUSB},
+                 {"IRADIO", srcIRadio},
+                 {"SERVER", srcMServer},
+                 {"TUNER", srcTuner}};
+    for (const auto& entry : known) {
+        if (word == entry.word) {
+            return entry.source;
+        }
+    }
     return srcUndefined;
 }
 
 std::optional<TSource> bandForTmLine(const QByteArray& upper) {
-    if (upper == "TMDA") return srcDAB;
-    if (upper == "TMANFM") return srcFM;
-    if (upper == "TMANAM") return srcAM;
+    if (upper == "TMDA") {
+        return srcDAB;
+    }
+    if (upper == "TMANFM") {
+        return srcFM;
+    }
+    if (upper == "TMANAM") {
+        return srcAM;
+    }
     return std::nullopt;
 }
 

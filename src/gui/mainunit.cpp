@@ -38,7 +38,9 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() { closeReceiverSocket(); }
+TForm1::~TForm1() {
+    closeReceiverSocket();
+}
 
 void TForm1::setWindows(TStationForm* stationForm, TDebugForm* debugForm,
                         TCheckUpdateForm* checkUpdateForm) {

@@ -26,15 +26,25 @@ void TForm1::btnMuteClick() {
     }
 }
 
-void TForm1::btnStandbyClick() { SendCommand(QStringLiteral("PWSTANDBY")); }
+void TForm1::btnStandbyClick() {
+    SendCommand(QStringLiteral("PWSTANDBY"));
+}
 
-void TForm1::btnServerClick() { SendSourceCommand(QStringLiteral("SISERVER")); }
+void TForm1::btnServerClick() {
+    SendSourceCommand(QStringLiteral("SISERVER"));
+}
 
-void TForm1::btnUSBClick() { SendSourceCommand(QStringLiteral("SIUSB")); }
+void TForm1::btnUSBClick() {
+    SendSourceCommand(QStringLiteral("SIUSB"));
+}
 
-void TForm1::btnCDClick() { SendSourceCommand(QStringLiteral("SICD")); }
+void TForm1::btnCDClick() {
+    SendSourceCommand(QStringLiteral("SICD"));
+}
 
-void TForm1::btnInternetRadioClick() { SendSourceCommand(QStringLiteral("SIIRADIO")); }
+void TForm1::btnInternetRadioClick() {
+    SendSourceCommand(QStringLiteral("SIIRADIO"));
+}
 
 void TForm1::btnDABClick() {
     SendSourceCommand(QStringLiteral("SITUNER"));
@@ -86,7 +96,9 @@ void TForm1::btnPrevClick() {
     }
 }
 
-void TForm1::btnRandClick() { SendCommand(QStringLiteral("NS9K")); }
+void TForm1::btnRandClick() {
+    SendCommand(QStringLiteral("NS9K"));
+}
 
 void TForm1::btnTuneUpClick() {
     const TSource source = CurrentSource;
@@ -106,7 +118,9 @@ void TForm1::btnTuneDownClick() {
     }
 }
 
-void TForm1::Button2Click() { SendCommand(ui.edCmd->text()); }
+void TForm1::Button2Click() {
+    SendCommand(ui.edCmd->text());
+}
 
 void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     if (key == Qt::Key_F2 && shift == Qt::NoModifier) {

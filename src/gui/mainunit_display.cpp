@@ -114,6 +114,10 @@ void TForm1::sbEnterClick() {
     NeedNSE = true;
 }
 
-void TForm1::sbRefreshClick() { SendCommand(QStringLiteral("NSE")); }
+void TForm1::sbRefreshClick() {
+    SendCommand(QStringLiteral("NSE"));
+}
 
-void TForm1::sbModeClick() { SendCommand(QStringLiteral("NS97")); }
+void TForm1::sbModeClick() {
+    SendCommand(QStringLiteral("NS97"));
+}

@@ -29,7 +29,8 @@ void TForm1::btnConnectClick() {
     Sock = rsock::createTcpSocket();
     rsock::setReceiveTimeout(Sock, 100);
     if (rsock::connectTo(Sock, address, ReceiverPort) < 0) {
-        showWarning(QStringLiteral("Connect socket error = ") + QString::number(rsock::lastError()));
+        showWarning(QStringLiteral("Connect socket error = ") +
+                    QString::number(rsock::lastError()));
         return;
     }
     ui.pnConnectStatus->setText(QStringLiteral("CONNECTED"));

@@ -3,8 +3,6 @@
 #include "receiversocket.h"
 #include "responseparse.h"
 
-#include <vector>
-
 void TForm1::TimerTimer() {
     InTimer = true;
     // A tick that starts while another is still dispatching lines further down the stack only
@@ -47,19 +45,25 @@ void TForm1::readTick() {
 }
 
 void TForm1::queryTick() {
-    std::vector<QByteArray> queries;
-    if (CurrentSource == srcUndefined) queries.push_back("SI?\r");
-    if (NeedBDStatus) queries.push_back("BDSTATUS?\r");
-    if (NeedVolume) queries.push_back("MV?\r");
-    if (MuteState == 0) queries.push_back("MU?\r");
-    if (CurrentSource == srcAM || CurrentSource == srcFM) queries.push_back("TM?\r");
-    if (CurrentSource == srcDAB) queries.push_back("TFDA?\r");
-    if (NeedNSE && (CurrentSource == srcUSB || CurrentSource == srcMServer)) {
-        queries.push_back("NSE\r");
-    }
-    if (CurrentSource == srcTuner) queries.push_back("TFAN?\r");
-    for (const QByteArray& query : queries) {
-        SendQuery(query);
+    // Every condition is read before the first query goes out; the tick changes none of them.
+    const bool networkSource = CurrentSource == srcUSB || CurrentSource == srcMServer;
+    const struct {
+        const char* line;
+        bool due;
+    } queries[] = {
+        {"SI?\r", CurrentSource == srcUndefined},
+        {"BDSTATUS?\r", NeedBDStatus},
+        {"MV?\r", NeedVolume},
+        {"MU?\r", MuteState == 0},
+        {"TM?\r", CurrentSource == srcAM || CurrentSource == srcFM},
+        {"TFDA?\r", CurrentSource == srcDAB},
+        {"NSE\r", NeedNSE && networkSource},
+        {"TFAN?\r", CurrentSource == srcTuner},
+    };
+    for (const auto& query : queries) {
+        if (query.due) {
+            SendQuery(query.line);
+        }
     }
 }
 

@@ -98,4 +98,6 @@ void TForm1::HandleMV(const QByteArray& upper) {
     }
 }
 
-void TForm1::HandleMU(const QByteArray& upper) { MuteState = muteStateFromMu(upper, MuteState); }
+void TForm1::HandleMU(const QByteArray& upper) {
+    MuteState = muteStateFromMu(upper, MuteState);
+}

@@ -41,9 +41,7 @@ struct FormFixture {
         form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
     }
 
-    ~FormFixture() {
-        form->Timer->setEnabled(false);
-    }
+    ~FormFixture() { form->Timer->setEnabled(false); }
 
     // Connects, then stops the poll timer so the test drives the ticks itself.
     bool connectAndHoldTimer() {

@@ -146,7 +146,8 @@ bool TestPeer::waitForEndOfFile(int index, int timeoutMs) const {
 void TestPeer::send(const QByteArray& bytes) {
     std::lock_guard lock(mutex_);
     if (!connections_.isEmpty() && connections_.last()->fd >= 0) {
-        (void)::send(connections_.last()->fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        (void)::send(connections_.last()->fd, bytes.constData(), size_t(bytes.size()),
+                     MSG_NOSIGNAL);
     }
 }
 

@@ -75,15 +75,16 @@ private slots:
         QTemporaryDir folder;
         const QString program = folder.filePath("merido");
         QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
-        const QByteArray settings = QStringLiteral(
-            "; written by the end-to-end test\n"
-            "[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
-            "[Stations]\nCount=1\nBand_1=FM\nFrequency_1=96.3\nName_1=Heart\n\n"
-            "[Options]\nNo_Update_Check=0\nAuto_Connect=1\nUpdate_Probe_Host=127.0.0.1\n"
-            "Release_Info_URL=http://127.0.0.1:%2/plen_release_info.html\n")
-                                        .arg(port)
-                                        .arg(closedPort)
-                                        .toUtf8();
+        const QByteArray settings =
+            QStringLiteral(
+                "; written by the end-to-end test\n"
+                "[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
+                "[Stations]\nCount=1\nBand_1=FM\nFrequency_1=96.3\nName_1=Heart\n\n"
+                "[Options]\nNo_Update_Check=0\nAuto_Connect=1\nUpdate_Probe_Host=127.0.0.1\n"
+                "Release_Info_URL=http://127.0.0.1:%2/plen_release_info.html\n")
+                .arg(port)
+                .arg(closedPort)
+                .toUtf8();
         QFile ini(folder.filePath("merido.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.write(settings);
@@ -104,9 +105,8 @@ private slots:
         QCOMPARE(received.mid(0, 4), (QList<QByteArray>{"PWON", "SI?", "MV?", "MU?"}));
         QVERIFY(receiver.receivedBytes().startsWith("PWON\rSI?\rMV?\rMU?\r"));
 
-        const QString window = run("xdotool", {"search", "--name", "^MERIDO 1\\.0$"})
-                                   .split('\n')
-                                   .value(0);
+        const QString window =
+            run("xdotool", {"search", "--name", "^MERIDO 1\\.0$"}).split('\n').value(0);
         QVERIFY2(!window.isEmpty(), "the main window is not on the X server");
         Layout layout;
         auto click = [&](QPoint at) {
@@ -143,23 +143,24 @@ private slots:
                  (QList<QByteArray>{"PWON", "SIUSB", "MUON", "SITUNER", "TMANFM", "TMANMANUAL",
                                     "TFAN009630"}));
         const QByteArray bytes = receiver.receivedBytes();
-        for (const char* line : {"SIUSB\r", "MUON\r", "SITUNER\r", "TMANFM\r", "TMANMANUAL\r",
-                                 "TFAN009630\r"}) {
+        for (const char* line :
+             {"SIUSB\r", "MUON\r", "SITUNER\r", "TMANFM\r", "TMANMANUAL\r", "TFAN009630\r"}) {
             QVERIFY2(bytes.contains(line), line);
         }
         QVERIFY(!bytes.contains('\n'));
 
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray saved = ini.readAll();
-        const QByteArray expected = QStringLiteral(
-            "; written by the end-to-end test\n"
-            "[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
-            "[Stations]\nCount=1\nBand_1=FM\nFrequency_1=96.3\nName_1=Heart\n\n"
-            "[Options]\nNo_Update_Check=0\nAuto_Connect=1\nUpdate_Probe_Host=127.0.0.1\n"
-            "Release_Info_URL=http://127.0.0.1:%2/plen_release_info.html\n")
-                                        .arg(port)
-                                        .arg(closedPort)
-                                        .toUtf8();
+        const QByteArray expected =
+            QStringLiteral(
+                "; written by the end-to-end test\n"
+                "[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
+                "[Stations]\nCount=1\nBand_1=FM\nFrequency_1=96.3\nName_1=Heart\n\n"
+                "[Options]\nNo_Update_Check=0\nAuto_Connect=1\nUpdate_Probe_Host=127.0.0.1\n"
+                "Release_Info_URL=http://127.0.0.1:%2/plen_release_info.html\n")
+                .arg(port)
+                .arg(closedPort)
+                .toUtf8();
         QCOMPARE(saved, expected);
     }
 };

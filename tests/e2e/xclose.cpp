@@ -11,14 +11,17 @@ static Window find(Display* dpy, Window w, const char* title) {
     if (XFetchName(dpy, w, &name) && name) {
         int match = strcmp(name, title) == 0;
         XFree(name);
-        if (match) return w;
+        if (match)
+            return w;
     }
     Window root, parent, *children = NULL;
     unsigned int count = 0;
     Window found = 0;
     if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i) found = find(dpy, children[i], title);
-        if (children) XFree(children);
+        for (unsigned int i = 0; i < count && !found; ++i)
+            found = find(dpy, children[i], title);
+        if (children)
+            XFree(children);
     }
     return found;
 }
@@ -29,9 +32,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     Display* dpy = XOpenDisplay(NULL);
-    if (!dpy) return 2;
+    if (!dpy)
+        return 2;
     Window w = find(dpy, DefaultRootWindow(dpy), argv[1]);
-    if (!w) return 1;
+    if (!w)
+        return 1;
     XEvent ev;
     memset(&ev, 0, sizeof ev);
     ev.xclient.type = ClientMessage;

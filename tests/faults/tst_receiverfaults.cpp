@@ -8,9 +8,7 @@
 namespace {
 struct SimulatedSetup : FormFixture {
     SimulatorRunner receiver;
-    SimulatedSetup() {
-        form->ReceiverPort = receiver.start();
-    }
+    SimulatedSetup() { form->ReceiverPort = receiver.start(); }
     // Lets the real poll timer run for a while.
     void poll(int milliseconds) { QTest::qWait(milliseconds); }
 };

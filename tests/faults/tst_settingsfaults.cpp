@@ -24,8 +24,8 @@ private slots:
         QCOMPARE(f.form->ui.edIPAddr->text(), QStringLiteral("192.168.3.4"));
         QCOMPARE(S::StationCount(*f.form), 0);
         f.form->close();
-        QCOMPARE(f.boxes.texts(), QStringList{"Cannot save settings to : " +
-                                              f.folder.filePath("merido.ini")});
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{"Cannot save settings to : " + f.folder.filePath("merido.ini")});
         QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Critical);
         QVERIFY(!f.form->isVisible());
     }

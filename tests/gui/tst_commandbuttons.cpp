@@ -20,8 +20,8 @@ private slots:
         QTest::addColumn<bool>("needVolumeAfter");
         QTest::addColumn<bool>("needNseAfter");
 
-        auto row = [](const char* name, const char* control, TSource source, int mute,
-                      bool needNse, const QByteArray& wire, TSource sourceAfter, int muteAfter,
+        auto row = [](const char* name, const char* control, TSource source, int mute, bool needNse,
+                      const QByteArray& wire, TSource sourceAfter, int muteAfter,
                       const QString& panel0, bool needVolume, bool needNseAfter) {
             QTest::newRow(name) << QString(control) << int(source) << mute << needNse << wire
                                 << int(sourceAfter) << muteAfter << panel0 << needVolume
@@ -38,16 +38,16 @@ private slots:
             Unchanged, true, false);
         row("mute while not muted", "btnMute", srcCD, 2, false, "MUON\r", srcCD, 0, "MUTE", false,
             false);
-        row("unmute shows the source name", "btnMute", srcMServer, 1, false, "MUOFF\r",
-            srcMServer, 0, "MSERVER", false, false);
+        row("unmute shows the source name", "btnMute", srcMServer, 1, false, "MUOFF\r", srcMServer,
+            0, "MSERVER", false, false);
         row("mute not yet reported", "btnMute", srcCD, 0, false, "", srcCD, 0, Unchanged, false,
             false);
         row("mute from the display page", "sbMuteOff", srcUSB, 2, false, "MUON\r", srcUSB, 0,
             "MUTE", false, false);
         row("standby", "btnStandby", srcCD, 2, false, "PWSTANDBY\r", srcCD, 2, Unchanged, false,
             false);
-        row("media server", "btnServer", srcCD, 2, false, "SISERVER\r", srcUndefined, 2, "",
-            false, false);
+        row("media server", "btnServer", srcCD, 2, false, "SISERVER\r", srcUndefined, 2, "", false,
+            false);
         row("USB", "btnUSB", srcCD, 2, false, "SIUSB\r", srcUndefined, 2, "", false, false);
         row("CD", "btnCD", srcUSB, 2, false, "SICD\r", srcUndefined, 2, "", false, false);
         row("internet radio", "btnInternetRadio", srcCD, 2, false, "SIIRADIO\r", srcUndefined, 2,

@@ -13,7 +13,8 @@ QByteArray page(const QByteArray& title, const QList<QByteArray>& rows) {
 }
 
 const QList<QByteArray> TopMenu = {"\x09Internet Radio", "\x01Media Server", "\x01USB",
-                                   "\x01" "Favorites"};
+                                   "\x01"
+                                   "Favorites"};
 
 QStringList items(const QListWidget* list) {
     QStringList texts;
@@ -82,15 +83,15 @@ private slots:
         QTest::addColumn<QByteArray>("title");
         QTest::addColumn<int>("row");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("internet radio") << QByteArray("Marantz SR6015") << 1
-                                        << QByteArray("SIIRADIO\r");
-        QTest::newRow("media server") << QByteArray("Marantz SR6015") << 2
-                                      << QByteArray("SISERVER\r");
+        QTest::newRow("internet radio")
+            << QByteArray("Marantz SR6015") << 1 << QByteArray("SIIRADIO\r");
+        QTest::newRow("media server")
+            << QByteArray("Marantz SR6015") << 2 << QByteArray("SISERVER\r");
         QTest::newRow("USB") << QByteArray("Marantz SR6015") << 3 << QByteArray("SIUSB\r");
         QTest::newRow("other entry") << QByteArray("Marantz SR6015") << 4 << QByteArray();
         QTest::newRow("title row") << QByteArray("Marantz SR6015") << 0 << QByteArray();
-        QTest::newRow("make anywhere in the title") << QByteArray("Top Menu Marantz") << 3
-                                                    << QByteArray("SIUSB\r");
+        QTest::newRow("make anywhere in the title")
+            << QByteArray("Top Menu Marantz") << 3 << QByteArray("SIUSB\r");
         QTest::newRow("Denon") << QByteArray("Denon AVR-X2700H") << 3 << QByteArray();
     }
     void clickSelectsASourceOnMarantzOnly() {
@@ -129,8 +130,12 @@ private slots:
         S::CurrentSource(*f.form) = TSource(source);
         f.form->setPanelText(1, "before");
         f.form->setPanelText(2, "before");
-        f.deliver(page("Now Playing", {"\x01Song Title", "\x01" "Artist", "\x01" "Album", "\x01",
-                                       " 1:23  45%  more"}));
+        f.deliver(page("Now Playing", {"\x01Song Title",
+                                       "\x01"
+                                       "Artist",
+                                       "\x01"
+                                       "Album",
+                                       "\x01", " 1:23  45%  more"}));
         QCOMPARE(f.form->panelText(1), copied ? QStringLiteral(" 1:23  45") : "before");
         QCOMPARE(f.form->panelText(2), copied ? QStringLiteral("Song Title") : "before");
     }
@@ -139,8 +144,12 @@ private slots:
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
         // 'M' has bit value 8 set, but the title row is never grey.
-        f.deliver(page("Marantz SR6015", {"\x01One", "\x09Two", "\x08Three", "\x01" "Four",
-                                          "\x0f" "Five", "\x10Six"}));
+        f.deliver(page("Marantz SR6015", {"\x01One", "\x09Two", "\x08Three",
+                                          "\x01"
+                                          "Four",
+                                          "\x0f"
+                                          "Five",
+                                          "\x10Six"}));
         f.form->ui.PageControl1->setCurrentWidget(f.form->ui.TabSheet2);
         QListWidget* list = f.form->ui.lbNSE;
         list->setCurrentRow(2);  // the toolkit's own selection is not drawn

@@ -26,31 +26,31 @@ private slots:
         QTest::addColumn<int>("mute");
         QTest::addColumn<bool>("needNse");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("after connect") << int(srcUndefined) << false << true << 0 << false
-                                       << QByteArray("SI?\rMV?\rMU?\r");
-        QTest::newRow("everything answered") << int(srcCD) << false << false << 1 << false
-                                             << QByteArray();
-        QTest::newRow("disc status") << int(srcCD) << true << false << 2 << false
-                                     << QByteArray("BDSTATUS?\r");
+        QTest::newRow("after connect")
+            << int(srcUndefined) << false << true << 0 << false << QByteArray("SI?\rMV?\rMU?\r");
+        QTest::newRow("everything answered")
+            << int(srcCD) << false << false << 1 << false << QByteArray();
+        QTest::newRow("disc status")
+            << int(srcCD) << true << false << 2 << false << QByteArray("BDSTATUS?\r");
         QTest::newRow("all rows that can hold together")
             << int(srcUndefined) << true << true << 0 << true
             << QByteArray("SI?\rBDSTATUS?\rMV?\rMU?\r");
-        QTest::newRow("tuner asks the frequency") << int(srcTuner) << false << false << 1 << false
-                                                  << QByteArray("TFAN?\r");
-        QTest::newRow("FM asks the band") << int(srcFM) << false << false << 1 << false
-                                          << QByteArray("TM?\r");
-        QTest::newRow("AM asks the band") << int(srcAM) << false << true << 1 << false
-                                          << QByteArray("MV?\rTM?\r");
-        QTest::newRow("DAB asks its text") << int(srcDAB) << false << false << 1 << false
-                                           << QByteArray("TFDA?\r");
-        QTest::newRow("USB display") << int(srcUSB) << false << false << 1 << true
-                                     << QByteArray("NSE\r");
-        QTest::newRow("media server display") << int(srcMServer) << false << false << 0 << true
-                                              << QByteArray("MU?\rNSE\r");
-        QTest::newRow("USB without need") << int(srcUSB) << false << false << 1 << false
-                                          << QByteArray();
-        QTest::newRow("internet radio is not polled") << int(srcIRadio) << false << false << 1
-                                                      << true << QByteArray();
+        QTest::newRow("tuner asks the frequency")
+            << int(srcTuner) << false << false << 1 << false << QByteArray("TFAN?\r");
+        QTest::newRow("FM asks the band")
+            << int(srcFM) << false << false << 1 << false << QByteArray("TM?\r");
+        QTest::newRow("AM asks the band")
+            << int(srcAM) << false << true << 1 << false << QByteArray("MV?\rTM?\r");
+        QTest::newRow("DAB asks its text")
+            << int(srcDAB) << false << false << 1 << false << QByteArray("TFDA?\r");
+        QTest::newRow("USB display")
+            << int(srcUSB) << false << false << 1 << true << QByteArray("NSE\r");
+        QTest::newRow("media server display")
+            << int(srcMServer) << false << false << 0 << true << QByteArray("MU?\rNSE\r");
+        QTest::newRow("USB without need")
+            << int(srcUSB) << false << false << 1 << false << QByteArray();
+        QTest::newRow("internet radio is not polled")
+            << int(srcIRadio) << false << false << 1 << true << QByteArray();
     }
     void queryTick() {
         QFETCH(int, source);
@@ -172,9 +172,10 @@ private slots:
         QTest::qWait(30);
         QCOMPARE(f.peer->received(), QByteArray("PWSTANDBY\r"));
         QStringList log = f.logLines();
-        QCOMPARE(log.mid(0, 3), (QStringList{QString::number(lines.size()), "<<< MV50", ">>> PWSTANDBY"}));
-        QCOMPARE(log.mid(3), (QStringList{"<<< MUOFF", "<<< SICD",
-                                          "<<< BDSTATUS ABCDEFGHIJK0012XYZ0345"}));
+        QCOMPARE(log.mid(0, 3),
+                 (QStringList{QString::number(lines.size()), "<<< MV50", ">>> PWSTANDBY"}));
+        QCOMPARE(log.mid(3),
+                 (QStringList{"<<< MUOFF", "<<< SICD", "<<< BDSTATUS ABCDEFGHIJK0012XYZ0345"}));
         QCOMPARE(f.form->ui.pbVolume->value(), 50);
         QCOMPARE(S::MuteState(*f.form), 2);
         QCOMPARE(S::CurrentSource(*f.form), srcCD);

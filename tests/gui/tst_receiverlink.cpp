@@ -31,8 +31,9 @@ private slots:
         f.debugForm->ui.Msgs->setPlainText("kept");
         f.form->ui.edIPAddr->setText("127.0.0.9");
         f.form->btnConnectClick();
-        QCOMPARE(f.boxes.texts(),
-                 QStringList{"127.0.0.9 is unreachable, check IP address and network connections."});
+        QCOMPARE(
+            f.boxes.texts(),
+            QStringList{"127.0.0.9 is unreachable, check IP address and network connections."});
         QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(f.logLines(), QStringList{"kept"});
         QCOMPARE(S::Sock(*f.form), -1);

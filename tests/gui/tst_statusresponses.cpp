@@ -4,7 +4,9 @@
 namespace {
 const QString Unchanged = QStringLiteral("(unchanged)");
 
-QString expected(const QString& value) { return value == Unchanged ? QString("before") : value; }
+QString expected(const QString& value) {
+    return value == Unchanged ? QString("before") : value;
+}
 }  // namespace
 
 class TestStatusResponses : public QObject {
@@ -20,21 +22,20 @@ private slots:
         QTest::addColumn<bool>("needDisc");
         QTest::newRow("USB") << int(srcUndefined) << QByteArray("SIUSB") << int(srcUSB) << "USB"
                              << true << false << false;
-        QTest::newRow("CD asks for the disc status")
-            << int(srcUndefined) << QByteArray("SICD") << int(srcCD) << "CD" << true << false
-            << true;
-        QTest::newRow("lower case") << int(srcUndefined) << QByteArray("sicd") << int(srcCD)
-                                    << "CD" << true << false << true;
+        QTest::newRow("CD asks for the disc status") << int(srcUndefined) << QByteArray("SICD")
+                                                     << int(srcCD) << "CD" << true << false << true;
+        QTest::newRow("lower case") << int(srcUndefined) << QByteArray("sicd") << int(srcCD) << "CD"
+                                    << true << false << true;
         QTest::newRow("media server") << int(srcUndefined) << QByteArray("SISERVER")
                                       << int(srcMServer) << "SERVER" << true << false << false;
         QTest::newRow("internet radio") << int(srcUndefined) << QByteArray("SIIRADIO")
                                         << int(srcIRadio) << "IRADIO" << true << false << false;
-        QTest::newRow("tuner leaves panel 0") << int(srcUndefined) << QByteArray("SITUNER")
-                                              << int(srcTuner) << Unchanged << false << true
-                                              << false;
-        QTest::newRow("unlisted word is shown") << int(srcUndefined) << QByteArray("SIDVD")
-                                                << int(srcUndefined) << "DVD" << false << false
-                                                << false;
+        QTest::newRow("tuner leaves panel 0")
+            << int(srcUndefined) << QByteArray("SITUNER") << int(srcTuner) << Unchanged << false
+            << true << false;
+        QTest::newRow("unlisted word is shown")
+            << int(srcUndefined) << QByteArray("SIDVD") << int(srcUndefined) << "DVD" << false
+            << false << false;
         QTest::newRow("known source ignores SI") << int(srcCD) << QByteArray("SIUSB") << int(srcCD)
                                                  << Unchanged << false << false << false;
     }
@@ -53,8 +54,8 @@ private slots:
         f.deliver(line + "\r");
         QCOMPARE(int(S::CurrentSource(*f.form)), sourceAfter);
         QCOMPARE(f.form->panelText(0), expected(panel0));
-        for (QPushButton* button : {f.form->ui.btnNext, f.form->ui.btnPrev,
-                                f.form->ui.btnPlay, f.form->ui.btnStop, f.form->ui.btnRand}) {
+        for (QPushButton* button : {f.form->ui.btnNext, f.form->ui.btnPrev, f.form->ui.btnPlay,
+                                    f.form->ui.btnStop, f.form->ui.btnRand}) {
             QCOMPARE(button->isEnabled(), transport);
         }
         QCOMPARE(f.form->ui.btnTuneUp->isEnabled(), bandStep);
@@ -84,12 +85,12 @@ private slots:
         QTest::newRow("frequency after the band")
             << int(srcTuner) << QByteArray("TMANFM\rTFAN010570\r") << int(srcFM) << "FM"
             << "105.70MHz";
-        QTest::newRow("MHz up to 050000") << int(srcAM) << QByteArray("TFAN050000\r")
-                                          << int(srcAM) << Unchanged << "500.00MHz";
-        QTest::newRow("kHz above") << int(srcAM) << QByteArray("TFAN050001\r") << int(srcAM)
-                                   << Unchanged << "500.01kHz";
-        QTest::newRow("letters change nothing") << int(srcFM) << QByteArray("TFANNAMEHEART\r")
-                                                << int(srcFM) << Unchanged << Unchanged;
+        QTest::newRow("MHz up to 050000")
+            << int(srcAM) << QByteArray("TFAN050000\r") << int(srcAM) << Unchanged << "500.00MHz";
+        QTest::newRow("kHz above")
+            << int(srcAM) << QByteArray("TFAN050001\r") << int(srcAM) << Unchanged << "500.01kHz";
+        QTest::newRow("letters change nothing")
+            << int(srcFM) << QByteArray("TFANNAMEHEART\r") << int(srcFM) << Unchanged << Unchanged;
         QTest::newRow("DAB text untrimmed") << int(srcDAB) << QByteArray("TFDA bbc Radio 2 \r")
                                             << int(srcDAB) << Unchanged << " BBC RADIO 2 ";
     }
@@ -127,11 +128,12 @@ private slots:
         QTest::addColumn<bool>("needDisc");
         QTest::newRow("record of 22") << QByteArray("BDSTATUS ABCDEFGHIJK0012XYZ0345") << "03:45"
                                       << "TRACK 0012" << false;
-        QTest::newRow("record of 21") << QByteArray("BDSTATUS ABCDEFGHIJK0012XYZ034") << Unchanged
-                                      << Unchanged << true;
+        QTest::newRow("record of 21")
+            << QByteArray("BDSTATUS ABCDEFGHIJK0012XYZ034") << Unchanged << Unchanged << true;
         QTest::newRow("two records, the last wins")
             << QByteArray("BDSTATUS ABCDEFGHIJK0001XYZ0010BDSTATUS ABCDEFGHIJK0002XYZ0020")
-            << "00:20" << "TRACK 0002" << false;
+            << "00:20"
+            << "TRACK 0002" << false;
         QTest::newRow("without the blank it is no status line")
             << QByteArray("BDSTATUSABCDEFGHIJK0012XYZ0345") << Unchanged << Unchanged << true;
     }
@@ -160,12 +162,15 @@ private slots:
         QTest::newRow("half step shows the two digits") << QByteArray("MV505") << 50 << false << 0;
         QTest::newRow("MV05") << QByteArray("MV05") << 5 << false << 0;
         QTest::newRow("letters") << QByteArray("MVMAX 98") << 33 << true << 0;
-        QTest::newRow("NUL cut") << QByteArray("MV42\0" "77", 7) << 42 << false << 0;
+        QTest::newRow("NUL cut") << QByteArray(
+                                        "MV42\0"
+                                        "77",
+                                        7)
+                                 << 42 << false << 0;
         QTest::newRow("mute on") << QByteArray("MUON") << 33 << true << 1;
         QTest::newRow("mute off") << QByteArray("MUOFF") << 33 << true << 2;
         QTest::newRow("leading blank matches nothing") << QByteArray(" MV50") << 33 << true << 0;
-        QTest::newRow("line feed first matches nothing") << QByteArray("\nMUON") << 33 << true
-                                                         << 0;
+        QTest::newRow("line feed first matches nothing") << QByteArray("\nMUON") << 33 << true << 0;
     }
     void volumeAndMute() {
         QFETCH(QByteArray, line);
@@ -186,13 +191,17 @@ private slots:
     void linesAreLoggedAsReceivedUpToTheNul() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        const QByteArray burst = QByteArray("MV50") + '\0' + "junk\rsicd\rnse3\x01" "Folder \r" +
+        const QByteArray burst = QByteArray("MV50") + '\0' +
+                                 "junk\rsicd\rnse3\x01"
+                                 "Folder \r" +
                                  "NSE\rNSE9x\rMUON" + '\0' + "\r";
         f.deliver(burst);
-        QCOMPARE(f.logLines(),
-                 (QStringList{QString::number(burst.size()), "<<< MV50", "<<< sicd",
-                              "<<< nse3\x01" "Folder ", "<<< NSE", "<<< NSE9x", "<<< MUON"}));
-        QCOMPARE(S::NSELines(*f.form)[3], QStringLiteral("nse3\x01" "Folder"));
+        QCOMPARE(f.logLines(), (QStringList{QString::number(burst.size()), "<<< MV50", "<<< sicd",
+                                            "<<< nse3\x01"
+                                            "Folder ",
+                                            "<<< NSE", "<<< NSE9x", "<<< MUON"}));
+        QCOMPARE(S::NSELines(*f.form)[3], QStringLiteral("nse3\x01"
+                                                         "Folder"));
         QCOMPARE(S::MuteState(*f.form), 1);
         QCOMPARE(S::CurrentSource(*f.form), srcCD);
     }

@@ -23,19 +23,22 @@ private slots:
         QTest::newRow("split across reads")
             << QList<QByteArray>{"MV50\rMUOFF\rSITU", "NER\r"}
             << QList<QByteArray>{"MV50", "MUOFF", "SITUNER"} << QByteArray();
-        QTest::newRow("partial line kept") << QList<QByteArray>{"MV50\rSITU"}
-                                           << QList<QByteArray>{"MV50"} << QByteArray("SITU");
+        QTest::newRow("partial line kept")
+            << QList<QByteArray>{"MV50\rSITU"} << QList<QByteArray>{"MV50"} << QByteArray("SITU");
         QTest::newRow("empty lines skipped")
             << QList<QByteArray>{"\r\rMV50\r\r"} << QList<QByteArray>{"MV50"} << QByteArray();
         QTest::newRow("line feed is content")
             << QList<QByteArray>{"MV50\r\nMUON\r"} << QList<QByteArray>{"MV50", "\nMUON"}
             << QByteArray();
-        QTest::newRow("NUL is content") << QList<QByteArray>{QByteArray("MV\0" "50\r", 6)}
-                                        << QList<QByteArray>{QByteArray("MV\0" "50", 5)}
+        QTest::newRow("NUL is content") << QList<QByteArray>{QByteArray("MV\0"
+                                                                        "50\r",
+                                                                        6)}
+                                        << QList<QByteArray>{QByteArray("MV\0"
+                                                                        "50",
+                                                                        5)}
                                         << QByteArray();
-        QTest::newRow("one byte a read")
-            << QList<QByteArray>{"S", "I", "C", "D", "\r"} << QList<QByteArray>{"SICD"}
-            << QByteArray();
+        QTest::newRow("one byte a read") << QList<QByteArray>{"S", "I", "C", "D", "\r"}
+                                         << QList<QByteArray>{"SICD"} << QByteArray();
     }
     void framing() {
         QFETCH(QList<QByteArray>, reads);

@@ -36,8 +36,9 @@ private slots:
         const QString script = dir.filePath("fakeping");
         QFile file(script);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
-                   "[ \"$5\" = 127.0.0.1 ]\n");
+        file.write(
+            "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n"
+            "[ \"$5\" = 127.0.0.1 ]\n");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setPingProgram(script);

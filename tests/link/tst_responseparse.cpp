@@ -46,14 +46,22 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("shown");  // empty: the line changes nothing
-        QTest::newRow("FM") << QByteArray("TFAN010570") << "C" << "105.70MHz";
-        QTest::newRow("FM low") << QByteArray("TFAN008750") << "C" << "87.50MHz";
-        QTest::newRow("AM") << QByteArray("TFAN052200") << "C" << "522.00kHz";
-        QTest::newRow("at the unit boundary") << QByteArray("TFAN050000") << "C" << "500.00MHz";
-        QTest::newRow("above the boundary") << QByteArray("TFAN050001") << "C" << "500.01kHz";
-        QTest::newRow("comma locale") << QByteArray("TFAN010570") << "de_DE" << "105,70MHz";
-        QTest::newRow("only six digits count") << QByteArray("TFAN0105709") << "C" << "105.70MHz";
-        QTest::newRow("short line") << QByteArray("TFAN95") << "C" << "0.95MHz";
+        QTest::newRow("FM") << QByteArray("TFAN010570") << "C"
+                            << "105.70MHz";
+        QTest::newRow("FM low") << QByteArray("TFAN008750") << "C"
+                                << "87.50MHz";
+        QTest::newRow("AM") << QByteArray("TFAN052200") << "C"
+                            << "522.00kHz";
+        QTest::newRow("at the unit boundary") << QByteArray("TFAN050000") << "C"
+                                              << "500.00MHz";
+        QTest::newRow("above the boundary") << QByteArray("TFAN050001") << "C"
+                                            << "500.01kHz";
+        QTest::newRow("comma locale") << QByteArray("TFAN010570") << "de_DE"
+                                      << "105,70MHz";
+        QTest::newRow("only six digits count") << QByteArray("TFAN0105709") << "C"
+                                               << "105.70MHz";
+        QTest::newRow("short line") << QByteArray("TFAN95") << "C"
+                                    << "0.95MHz";
         QTest::newRow("letters") << QByteArray("TFANNAMEHEART") << "C" << QString();
         QTest::newRow("nothing after") << QByteArray("TFAN") << "C" << QString();
         QTest::newRow("DAB line") << QByteArray("TFDA BBC") << "C" << QString();
@@ -75,10 +83,12 @@ private slots:
         QTest::newRow("21 characters")
             << QByteArray("BDSTATUS ABCDEFGHIJK0012XYZ034") << QString() << QString();
         QTest::newRow("leading blanks and controls skipped")
-            << QByteArray("BDSTATUS  \x01 ABCDEFGHIJK0007XYZ1201") << "12:01" << "TRACK 0007";
+            << QByteArray("BDSTATUS  \x01 ABCDEFGHIJK0007XYZ1201") << "12:01"
+            << "TRACK 0007";
         QTest::newRow("second record wins")
             << QByteArray("BDSTATUS ABCDEFGHIJK0001XYZ0010BDSTATUS ABCDEFGHIJK0002XYZ0020")
-            << "00:20" << "TRACK 0002";
+            << "00:20"
+            << "TRACK 0002";
         QTest::newRow("short second record leaves the first")
             << QByteArray("BDSTATUS ABCDEFGHIJK0001XYZ0010 BDSTATUS short") << "00:10"
             << "TRACK 0001";
