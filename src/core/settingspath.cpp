@@ -1,5 +1,8 @@
 #include "settingspath.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 QString iniFileNameFor(const QString& programFilePath) {
     // Qt reports the program path with '/' on every platform.
     qsizetype nameStart = programFilePath.lastIndexOf(u'/') + 1;
@@ -9,4 +12,12 @@ QString iniFileNameFor(const QString& programFilePath) {
     const qsizetype dot = programFilePath.lastIndexOf(u'.');
     const qsizetype stemEnd = dot >= nameStart ? dot : programFilePath.size();
     return programFilePath.first(stemEnd) + QStringLiteral(".ini");
+}
+
+QString settingsFileFor(const QString& programFilePath, const QString& userConfigFolder) {
+    const QFileInfo folder(QFileInfo(programFilePath).absolutePath());
+    if (folder.isDir() && folder.isWritable()) {
+        return iniFileNameFor(programFilePath);
+    }
+    return QDir(userConfigFolder).filePath(QStringLiteral("merido.ini"));
 }

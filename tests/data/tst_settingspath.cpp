@@ -2,12 +2,18 @@
 
 #include "settingspath.h"
 
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 class TestSettingsPath : public QObject {
     Q_OBJECT
 
 private slots:
     void iniFileNameFor_data();
     void iniFileNameFor();
+    void settingsFileFollowsWritableFolder();
 };
 
 void TestSettingsPath::iniFileNameFor_data() {
@@ -51,3 +57,21 @@ void TestSettingsPath::iniFileNameFor() {
 
 QTEST_GUILESS_MAIN(TestSettingsPath)
 #include "tst_settingspath.moc"
+
+void TestSettingsPath::settingsFileFollowsWritableFolder() {
+    QTemporaryDir folder;
+    const QString config = folder.filePath("config/MERIDO");
+    // A writable folder: the file sits beside the program (a portable install).
+    QCOMPARE(settingsFileFor(folder.filePath("merido"), config), folder.filePath("merido.ini"));
+    // A folder that cannot take the file: the user's configuration folder.
+    QCOMPARE(settingsFileFor(folder.filePath("gone/merido"), config),
+             config + QStringLiteral("/merido.ini"));
+    if (::geteuid() != 0) {  // permission bits do not stop root
+        const QString locked = folder.filePath("locked");
+        QVERIFY(QDir(folder.path()).mkdir("locked"));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        QCOMPARE(settingsFileFor(locked + "/merido", config),
+                 config + QStringLiteral("/merido.ini"));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
