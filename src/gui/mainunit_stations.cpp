@@ -35,7 +35,9 @@ void TForm1::setupStationsGrid() {
     ui.sgStations->setCurrentCell(0, 0);
 }
 
-int TForm1::gridRowCount() const { return ui.sgStations->rowCount() + 1; }
+int TForm1::gridRowCount() const {
+    return ui.sgStations->rowCount() + 1;
+}
 
 QString TForm1::gridCell(int column, int row) const {
     if (row == 0) {
@@ -58,9 +60,13 @@ void TForm1::setGridCell(int column, int row, const QString& text) {
     }
 }
 
-void TForm1::addGridRow() { ui.sgStations->insertRow(ui.sgStations->rowCount()); }
+void TForm1::addGridRow() {
+    ui.sgStations->insertRow(ui.sgStations->rowCount());
+}
 
-int TForm1::gridCurrentRow() const { return ui.sgStations->currentRow() + 1; }
+int TForm1::gridCurrentRow() const {
+    return ui.sgStations->currentRow() + 1;
+}
 
 void TForm1::sbAddStationClick() {
     WaitForPollIdle();
@@ -102,12 +108,20 @@ void TForm1::sbTuneStationClick() {
     const QString frequency = gridCell(1, row);
     SendSourceCommand(QStringLiteral("SITUNER"));
     {
-        // Each pass handles what is pending, waiting a little for something to arrive, so the
-        // poll ticks that read the receiver's tuner report get a chance to run during the wait.
-        QTimer wakeUp;
-        wakeUp.start(30);
+        // The tuner report is read by a poll tick up to 600 ms after the command. Each pass
+        // handles events until the next beat of a 30 ms clock, so the wait lasts about 3 s
+        // however many other events (mouse moves, other timers) come in meanwhile.
+        QTimer beat;
+        beat.setTimerType(Qt::PreciseTimer);
+        bool beatCame = false;
+        connect(&beat, &QTimer::timeout, &beat, [&beatCame] { beatCame = true; });
+        beat.start(30);
         for (int pass = 0; CurrentSource != srcTuner && pass <= 100; ++pass) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            beatCame = false;
+            while (!beatCame && CurrentSource != srcTuner) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents |
+                                                QEventLoop::WaitForMoreEvents);
+            }
         }
     }
     if (CurrentSource == srcTuner) {
