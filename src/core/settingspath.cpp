@@ -16,8 +16,9 @@ QString iniFileNameFor(const QString& programFilePath) {
 
 QString settingsFileFor(const QString& programFilePath, const QString& userConfigFolder) {
     const QFileInfo folder(QFileInfo(programFilePath).absolutePath());
-    if (folder.isDir() && folder.isWritable()) {
-        return iniFileNameFor(programFilePath);
+    if (folder.isDir() && !folder.isWritable()) {
+        return QDir(userConfigFolder).filePath(QStringLiteral("merido.ini"));
     }
-    return QDir(userConfigFolder).filePath(QStringLiteral("merido.ini"));
+    // Beside the program, also when its folder is gone: saving there then fails and says so.
+    return iniFileNameFor(programFilePath);
 }

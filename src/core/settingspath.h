@@ -7,7 +7,7 @@
 // file-name part starts an extension, and not a leading one (".hidden" has none).
 QString iniFileNameFor(const QString& programFilePath);
 
-// Where the settings are read and written. Beside the program file when its folder can be
-// written (a portable install); otherwise, for example installed under /usr where every save
-// would fail, "merido.ini" in the user's configuration folder.
+// Where the settings are read and written: beside the program file (a portable install), unless
+// the program's folder exists but cannot be written, for example installed under /usr where
+// every save would fail; then "merido.ini" in the user's configuration folder.
 QString settingsFileFor(const QString& programFilePath, const QString& userConfigFolder);

@@ -9,6 +9,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("merido"));
     // Other windows may still be open when the main window closes; its close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -22,7 +23,8 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Timer(new PollTimer(300, this)),
       ProgramFilePath(QCoreApplication::applicationFilePath()),
-      CommandLineArgs(QCoreApplication::arguments().mid(1)) {
+      CommandLineArgs(QCoreApplication::arguments().mid(1)),
+      UserConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)) {
     ui.setupUi(this);
     setFixedSize(459, 309);
     setWindowIcon(merido::appIcon());
@@ -208,7 +210,11 @@ void TForm1::FormActivate() {
     FirstActivate = false;
     if (CommandLineArgs.size() == 1 && CommandLineArgs.first() == QLatin1String("-show-debug") &&
         DebugForm) {
-        const QSize debugSize = DebugForm->frameGeometry().size();
+        // A window that was never on screen knows no frame yet; take it to be as thick as
+        // this window's.
+        const QSize debugSize = DebugForm->isVisible()
+                                    ? DebugForm->frameGeometry().size()
+                                    : DebugForm->size() + (frameGeometry().size() - size());
         DebugForm->move(frameGeometry().left() - debugSize.width(),
                         frameGeometry().top() - debugSize.height());
         DebugForm->show();

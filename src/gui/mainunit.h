@@ -112,6 +112,7 @@ public:
     // What start-up and tests may set before the first show.
     QString ProgramFilePath;      // the settings file lives beside it
     QStringList CommandLineArgs;  // without the program name
+    QString UserConfigFolder;     // for the settings when the program's folder is read-only
     quint16 ReceiverPort = DefaultReceiverPort;
 
 signals:

@@ -5,20 +5,25 @@
 #include "pinghost.h"
 #include "settingspath.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 const QString Device = QStringLiteral("Device");
 const QString Stations = QStringLiteral("Stations");
 const QString Options = QStringLiteral("Options");
 
-QString numbered(const char* prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
+QString numbered(const char* prefix, int n) {
+    return QLatin1String(prefix) + QString::number(n);
+}
 }  // namespace
 
 void TForm1::LoadSettings() {
-    IniFileName = iniFileNameFor(ProgramFilePath);
+    IniFileName = settingsFileFor(ProgramFilePath, UserConfigFolder);
     IniStore ini;
     ini.load(IniFileName);
-    ui.edIPAddr->setText(ini.readString(Device, QStringLiteral("IP_Address"),
-                                        QStringLiteral("192.168.3.4")));
+    ui.edIPAddr->setText(
+        ini.readString(Device, QStringLiteral("IP_Address"), QStringLiteral("192.168.3.4")));
     StationCount = qMax(0, ini.readInteger(Stations, QStringLiteral("Count"), 0));
     for (int n = 1; n <= StationCount; ++n) {
         if (gridRowCount() <= n) {
@@ -52,7 +57,10 @@ void TForm1::LoadSettings() {
 
 void TForm1::SaveSettings() {
     if (IniFileName.isEmpty()) {
-        IniFileName = iniFileNameFor(ProgramFilePath);
+        IniFileName = settingsFileFor(ProgramFilePath, UserConfigFolder);
+    }
+    if (QFileInfo(IniFileName).absolutePath() != QFileInfo(ProgramFilePath).absolutePath()) {
+        QDir().mkpath(QFileInfo(IniFileName).absolutePath());  // first save in the user's folder
     }
     IniStore ini;
     ini.load(IniFileName);

@@ -31,6 +31,7 @@ struct FormFixture {
         debugForm = std::make_unique<TDebugForm>();
         form->setWindows(stationForm.get(), debugForm.get(), nullptr);
         form->ProgramFilePath = folder.filePath(QStringLiteral("merido"));
+        form->UserConfigFolder = folder.filePath(QStringLiteral("config"));
         form->CommandLineArgs.clear();
         debugForm->show();  // the log records only while its window is on screen
         if (show) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 class TestSettingsPath : public QObject {
@@ -63,9 +64,14 @@ void TestSettingsPath::settingsFileFollowsWritableFolder() {
     const QString config = folder.filePath("config/MERIDO");
     // A writable folder: the file sits beside the program (a portable install).
     QCOMPARE(settingsFileFor(folder.filePath("merido"), config), folder.filePath("merido.ini"));
-    // A folder that cannot take the file: the user's configuration folder.
+    // A folder that is gone: still beside the program, where saving then reports its failure.
     QCOMPARE(settingsFileFor(folder.filePath("gone/merido"), config),
-             config + QStringLiteral("/merido.ini"));
+             folder.filePath("gone/merido.ini"));
+    // A folder that exists but cannot be written, not even by root.
+    if (!QFileInfo(QStringLiteral("/proc/self")).isWritable()) {
+        QCOMPARE(settingsFileFor(QStringLiteral("/proc/self/merido"), config),
+                 config + QStringLiteral("/merido.ini"));
+    }
     if (::geteuid() != 0) {  // permission bits do not stop root
         const QString locked = folder.filePath("locked");
         QVERIFY(QDir(folder.path()).mkdir("locked"));

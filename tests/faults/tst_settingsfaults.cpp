@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace {
@@ -74,6 +75,28 @@ private slots:
                                               f.folder.filePath("missing-folder/merido.ini")});
         QVERIFY(!f.form->isVisible());
         QVERIFY(!QFile::exists(f.folder.filePath("missing-folder")));
+    }
+
+    void readOnlyProgramFolderUsesTheUserFolder() {
+        if (QFileInfo(QStringLiteral("/proc/self")).isWritable()) {
+            QSKIP("needs a folder that even this user cannot write");
+        }
+        FormFixture f(false);
+        f.form->ProgramFilePath = QStringLiteral("/proc/self/merido");
+        f.form->show();
+        f.form->ui.edIPAddr->setText("127.0.0.7");
+        f.form->close();
+        QVERIFY(f.boxes.boxes.isEmpty());
+        QFile saved(f.folder.filePath("config/merido.ini"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().startsWith("[Device]\nIP_Address=127.0.0.7\n"));
+
+        // The next start reads it from there.
+        FormFixture next(false);
+        next.form->ProgramFilePath = QStringLiteral("/proc/self/merido");
+        next.form->UserConfigFolder = f.folder.filePath("config");
+        next.form->show();
+        QCOMPARE(next.form->ui.edIPAddr->text(), QStringLiteral("127.0.0.7"));
     }
 };
 

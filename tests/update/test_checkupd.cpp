@@ -182,7 +182,8 @@ void CheckUpdateWindowTest::matchesItsDesign() {
 
     QCOMPARE(form.ui.cbNoCheck->text(), QStringLiteral("Do not check for updates anymore"));
     QVERIFY(form.ui.cbNoCheck->font().bold());
-    QCOMPARE(form.ui.cbNoCheck->geometry(), QRect(16, 48, 213, 19));
+    // Wider than designed, so its bold caption is not cut.
+    QCOMPARE(form.ui.cbNoCheck->geometry(), QRect(16, 48, 274, 19));
     QVERIFY(!form.ui.cbNoCheck->isChecked());
 
     QCOMPARE(form.ui.btnOK->text(), QStringLiteral("OK"));

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Start-up and idle benchmark, printed side by side in one run:
+#  - time from launch to the main window shown, and resident memory a second later, for MERIDO
+#    and for a bare Qt window of the same size (the toolkit's floor); median of RUNS runs each;
+#  - MERIDO's idle CPU over CPU_SECONDS while connected to the receiver simulator.
+# Everything runs under its own Xvfb in a network namespace that has only loopback. MERIDO runs
+# from a copy in a temporary folder whose merido.ini points it at the simulator and connects at
+# start without the update check. It builds Release into build-release/ (BUILD_DIR to change).
+#
+#   bash scripts/benchmark.sh            RUNS=9 CPU_SECONDS=60 bash scripts/benchmark.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir=$(realpath -m "${BUILD_DIR:-build-release}")
+runs=${RUNS:-5}
+cpu_seconds=${CPU_SECONDS:-30}
+
+if [ -z "${MERIDO_BENCH_NAMESPACE:-}" ]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build_dir" -j"$(nproc)" \
+    --target merido merido-sim merido-barewindow merido-bench-startup >/dev/null
+  unshare_cmd=(unshare -n)
+  [ "$(id -u)" -eq 0 ] || unshare_cmd=(unshare -rn)
+  exec "${unshare_cmd[@]}" env MERIDO_BENCH_NAMESPACE=1 BUILD_DIR="$build_dir" bash "$0" "$@"
+fi
+
+ip link set lo up
+work=$(mktemp -d)
+xvfb_pid=""
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and writes it to the descriptor given.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+[ -s "$work/display" ] || { echo "benchmark: Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+
+port=2323
+"$build_dir/sim/merido-sim" --listen 127.0.0.1 --port "$port" --verbose >>"$work/sim.log" &
+sim_pid=$!
+for _ in $(seq 1 100); do
+  grep -q listening "$work/sim.log" && break
+  sleep 0.05
+done
+
+mkdir "$work/merido"
+cp "$build_dir/src/gui/merido" "$work/merido/merido"
+cat >"$work/merido/merido.ini" <<INI
+[Device]
+IP_Address=127.0.0.1
+Port=$port
+
+[Options]
+No_Update_Check=1
+Auto_Connect=1
+INI
+
+bench="$build_dir/tools/merido-bench-startup"
+bare="$build_dir/tools/merido-barewindow"
+field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p"; }
+median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+: >"$work/merido.txt"
+: >"$work/bare.txt"
+for _ in $(seq 1 "$runs"); do
+  "$bench" --title "MERIDO 1.0" -- "$work/merido/merido" >>"$work/merido.txt"
+  "$bench" --title "MERIDO bare window" -- \
+    "$bare" --launched-ns @LAUNCHED_NS@ --linger-ms 5000 >>"$work/bare.txt"
+done
+connects=$(grep -ac "client connected" "$work/sim.log" || true)
+
+stat_of() { grep shown_ms "$1" | field "$2" | median; }
+m_shown=$(stat_of "$work/merido.txt" shown_ms)
+b_shown=$(stat_of "$work/bare.txt" shown_ms)
+b_own=$(sed -n 's/first expose after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
+m_rss=$(stat_of "$work/merido.txt" rss_kb)
+b_rss=$(stat_of "$work/bare.txt" rss_kb)
+m_hwm=$(stat_of "$work/merido.txt" hwm_kb)
+b_hwm=$(stat_of "$work/bare.txt" hwm_kb)
+
+: >"$work/sim.log"
+cpu_line=$("$bench" --title "MERIDO 1.0" --settle-ms 2000 --cpu-seconds "$cpu_seconds" -- \
+  "$work/merido/merido")
+cpu=$(field cpu_percent <<<"$cpu_line")
+queries=$(grep -ac "<<< " "$work/sim.log" || true)
+
+mb() { awk -v kb="$1" 'BEGIN {printf "%.1f MB", kb / 1024}'; }
+echo "MERIDO start-up, median of $runs runs (Xvfb, Qt xcb platform, loopback only)"
+printf '%-34s %14s %14s\n' "" "MERIDO" "bare window"
+printf '%-34s %11s ms %11s ms\n' "launch to main window shown" "$m_shown" "$b_shown"
+printf '%-34s %14s %14s\n' "resident memory 1 s later (VmRSS)" "$(mb "$m_rss")" "$(mb "$b_rss")"
+printf '%-34s %14s %14s\n' "peak resident memory (VmHWM)" "$(mb "$m_hwm")" "$(mb "$b_hwm")"
+echo "The bare window's own clock puts its first paint at $b_own ms (mapped first, then painted)."
+echo "MERIDO connected to the simulator in $connects of $runs runs."
+echo
+echo "MERIDO idle CPU while connected to the simulator, over $cpu_seconds s:" \
+  "$cpu % of one core ($queries lines reached the simulator in that run)"

@@ -1,0 +1,100 @@
+// The toolkit's floor for the start-up benchmark: an empty window of MERIDO's size and nothing
+// else. Prints how long after the process start its first expose came, then exits.
+//
+//   merido-barewindow [--launched-ns <ns>] [--linger-ms <ms>]
+//
+// --launched-ns: the launcher's wall-clock time at the start, as `date +%s%N` prints it; without
+// it the kernel's record of the process start is used, which counts in steps of 10 ms.
+// --linger-ms: how long the window stays open after its first expose (default 0).
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <time.h>
+#include <unistd.h>
+#include <cstdio>
+
+namespace {
+
+// Seconds between boot and this process's start, from field 22 of /proc/self/stat.
+double processStartSinceBoot() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray text = stat.readAll();
+    // The command name (field 2) may hold blanks; count fields after its closing parenthesis.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const int startTimeIndex = 22 - 3;
+    if (fields.size() <= startTimeIndex) {
+        return -1;
+    }
+    return fields.at(startTimeIndex).toDouble() / double(sysconf(_SC_CLK_TCK));
+}
+
+double secondsSinceBoot() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+class BareWindow : public QWidget {
+public:
+    BareWindow(qint64 launchedNs, int lingerMs) : launchedNs_(launchedNs), lingerMs_(lingerMs) {
+        setWindowTitle(QStringLiteral("MERIDO bare window"));
+        setFixedSize(459, 309);
+    }
+
+protected:
+    // A widget sees its window's first expose as its first paint.
+    void paintEvent(QPaintEvent* event) override {
+        QWidget::paintEvent(event);
+        if (!reported_) {
+            reported_ = true;
+            report();
+            QTimer::singleShot(lingerMs_, qApp, &QCoreApplication::quit);
+        }
+    }
+
+private:
+    void report() const {
+        double elapsedMs = 0;
+        if (launchedNs_ > 0) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            const qint64 nowNs = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+            elapsedMs = double(nowNs - launchedNs_) / 1e6;
+        } else {
+            elapsedMs = (secondsSinceBoot() - processStartSinceBoot()) * 1000;
+        }
+        std::printf("first expose after %.1f ms\n", elapsedMs);
+        std::fflush(stdout);
+    }
+
+    qint64 launchedNs_;
+    int lingerMs_;
+    bool reported_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption launchedOption(QStringLiteral("launched-ns"),
+                                            QStringLiteral("Launcher's wall-clock start, in ns."),
+                                            QStringLiteral("ns"), QStringLiteral("0"));
+    const QCommandLineOption lingerOption(QStringLiteral("linger-ms"),
+                                          QStringLiteral("Time to stay open after the expose."),
+                                          QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({launchedOption, lingerOption});
+    parser.addHelpOption();
+    parser.process(app);
+
+    BareWindow window(parser.value(launchedOption).toLongLong(),
+                      parser.value(lingerOption).toInt());
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,236 @@
+// Takes the README's screenshots from the real windows: starts the receiver simulator on
+// loopback, lets MERIDO connect to it the way a user would, and saves each page and window as a
+// PNG file. Run it under an X server (scripts/screenshots.sh does, inside a loopback-only
+// network namespace):
+//
+//   merido-screenshots [output folder, default docs]
+#include "checkupd.h"
+#include "debug.h"
+#include "mainunit.h"
+#include "pinghost.h"
+#include "simulatorrunner.h"
+#include "station.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <functional>
+
+namespace {
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// The settings a user would have after adding a few presets.
+bool writeSettings(const QString& fileName, quint16 port) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        return false;
+    }
+    QTextStream out(&file);
+    out << "[Device]\nIP_Address=127.0.0.1\nPort=" << port << "\n\n"
+        << "[Stations]\nCount=5\n"
+        << "Band_1=FM\nFrequency_1=105.70\nName_1=City Radio\n"
+        << "Band_2=FM\nFrequency_2=98.50\nName_2=Jazz FM\n"
+        << "Band_3=DAB\nFrequency_3=Classic Radio\nName_3=Classic Radio\n"
+        << "Band_4=AM\nFrequency_4=1053\nName_4=Talk AM\n"
+        << "Band_5=DAB\nFrequency_5=News Now\nName_5=News Now\n\n"
+        << "[Options]\nNo_Update_Check=1\nAuto_Connect=0\n";
+    return out.status() == QTextStream::Ok;
+}
+
+// Answers every HTTP request on loopback with a release page that announces version 1.1, so the
+// update window can be shown with its announcement without leaving the machine.
+class ReleasePageServer : public QTcpServer {
+public:
+    ReleasePageServer() {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* client = nextPendingConnection()) {
+                connect(client, &QTcpSocket::readyRead, client, [client] {
+                    if (!client->readAll().contains("\r\n\r\n")) {
+                        return;
+                    }
+                    const QByteArray body = "[MERIDO]\r\nversion=1.1\r\ndetails=(March 2025)\r\n";
+                    client->write("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    client->disconnectFromHost();
+                });
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+};
+
+class Shooter {
+public:
+    explicit Shooter(const QDir& folder) : folder_(folder) {}
+
+    bool save(QWidget& widget, const QString& name) {
+        const QString file = folder_.filePath(QStringLiteral("screenshot-%1.png").arg(name));
+        if (!widget.grab().save(file, "PNG")) {
+            err() << "cannot write " << file << Qt::endl;
+            failed_ = true;
+            return false;
+        }
+        err() << "wrote " << file << Qt::endl;
+        return true;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    QDir folder_;
+    bool failed_ = false;
+};
+
+// Waits, serving events, until the condition holds; says which step it was when it does not.
+bool waitFor(const std::function<bool()>& condition, const char* what, int timeoutMs = 5000) {
+    if (QTest::qWaitFor(condition, timeoutMs)) {
+        return true;
+    }
+    err() << "gave up waiting for " << what << Qt::endl;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("MERIDO"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QDir outFolder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
+    if (!QDir().mkpath(outFolder.path())) {
+        err() << "cannot create " << outFolder.path() << Qt::endl;
+        return 1;
+    }
+
+    SimulatorRunner simulator;
+    const quint16 port = simulator.start();
+    ReleasePageServer releaseServer;
+    if (port == 0 || !releaseServer.listen(QHostAddress::LocalHost)) {
+        err() << "cannot listen on loopback" << Qt::endl;
+        return 1;
+    }
+
+    QTemporaryDir programFolder;
+    const QString programFile = programFolder.filePath(QStringLiteral("merido"));
+    if (!programFolder.isValid() ||
+        !writeSettings(programFolder.filePath(QStringLiteral("merido.ini")), port)) {
+        err() << "cannot write the settings file" << Qt::endl;
+        return 1;
+    }
+    // The receiver is on loopback; the reachability probe needs no real ping here.
+    setPingProgram(QStringLiteral("true"));
+
+    // The windows as the program creates them; -show-debug brings up the traffic log.
+    TForm1 Form1;
+    Form1.ProgramFilePath = programFile;
+    Form1.CommandLineArgs = {QStringLiteral("-show-debug")};
+    TStationForm StationForm(&Form1);
+    TDebugForm DebugForm;
+    TCheckUpdateForm CheckUpdateForm;
+    Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+
+    Shooter shooter(outFolder);
+    Form1.show();
+    if (!QTest::qWaitForWindowExposed(&Form1)) {
+        err() << "the main window did not appear" << Qt::endl;
+        return 1;
+    }
+    // A disc in the middle of its third track, so the status bar has something to show: the
+    // program asks the disc's status once after the source is known.
+    ReceiverState receiver = simulator.state();
+    receiver.source = "CD";
+    receiver.discTrack = 3;
+    receiver.discPlaying = true;
+    receiver.discElapsedSeconds = 83;
+    receiver.volumeHalfSteps = 90;
+    simulator.setState(receiver);
+
+    Form1.btnConnectClick();
+    if (!waitFor([&] { return simulator.hasClient() && simulator.state().powerOn; },
+                 "the connection")) {
+        return 1;
+    }
+
+    // Controls: connected, the CD source playing.
+    waitFor([&] { return Form1.panelText(2).startsWith(QStringLiteral("TRACK")); }, "the disc");
+    QTest::qWait(1500);
+    Form1.ui.PageControl1->setCurrentWidget(Form1.ui.TabSheet1);
+    shooter.save(Form1, QStringLiteral("controls"));
+
+    // The diagnostic window has been logging the traffic since the connection.
+    if (!DebugForm.isVisible()) {
+        err() << "the diagnostic window is not shown" << Qt::endl;
+        return 1;
+    }
+    shooter.save(DebugForm, QStringLiteral("debug"));
+
+    // Display: the USB list with the cursor moved down a few rows.
+    Form1.btnUSBClick();
+    Form1.ui.PageControl1->setCurrentWidget(Form1.ui.TabSheet2);
+    QTest::qWait(1200);
+    for (int step = 0; step < 3; ++step) {
+        Form1.sbCursorDownClick();
+    }
+    QTest::qWait(1500);
+    shooter.save(Form1, QStringLiteral("display"));
+
+    // Radio Stations: the presets from the settings file, the second one tuned with "TUNE".
+    Form1.ui.PageControl1->setCurrentWidget(Form1.ui.TabSheet4);
+    Form1.ui.sgStations->selectRow(1);
+    Form1.sbTuneStationClick();
+    waitFor([&] { return !Form1.panelText(1).isEmpty(); }, "the tuned frequency");
+    QTest::qWait(600);
+    shooter.save(Form1, QStringLiteral("stations"));
+
+    // Options: a command typed, ready to send.
+    Form1.ui.PageControl1->setCurrentWidget(Form1.ui.TabSheet3);
+    Form1.ui.edCmd->setText(QStringLiteral("MV45"));
+    QTest::qWait(300);
+    shooter.save(Form1, QStringLiteral("options"));
+
+    // The station dialog as "+" opens it, filled in.
+    StationForm.ui.rbFM->setChecked(true);
+    StationForm.ui.edFrequency->setText(QStringLiteral("98.50"));
+    StationForm.ui.edName->setText(QStringLiteral("Jazz FM"));
+    StationForm.show();
+    if (QTest::qWaitForWindowExposed(&StationForm)) {
+        QTest::qWait(300);
+        shooter.save(StationForm, QStringLiteral("station-dialog"));
+    } else {
+        err() << "the station dialog did not appear" << Qt::endl;
+        return 1;
+    }
+    StationForm.hide();
+
+    // The update window announcing a newer version, fetched from the loopback server above.
+    CheckUpdateForm.UpdateProbeHost = QStringLiteral("127.0.0.1");
+    CheckUpdateForm.ReleaseInfoURL = QStringLiteral("http://127.0.0.1:%1/plen_release_info.html")
+                                         .arg(releaseServer.serverPort());
+    CheckUpdateForm.ui.cbNoCheck->setChecked(false);
+    CheckUpdateForm.show();
+    CheckUpdateForm.raise();
+    CheckUpdateForm.activateWindow();
+    if (waitFor([&] { return CheckUpdateForm.ui.btnOK->isVisible(); }, "the update window",
+                15000)) {
+        QTest::qWait(300);
+        shooter.save(CheckUpdateForm, QStringLiteral("update"));
+    }
+    CheckUpdateForm.close();
+
+    // Closed like a user would; the settings go to the temporary folder.
+    Form1.close();
+    QTest::qWait(200);
+    simulator.stop();
+    return shooter.failed() ? 1 : 0;
+}
