@@ -198,15 +198,15 @@ void TestIniStore::readString_data() {
         << QByteArray("[S]\nA=1\n[s]\nB=2\n") << "S"
         << "B"
         << "default";
-    QTest::newRow("CRLF lines") << QByteArray("[Device]\r\nIP_Address=10.0.0.7\r\n") << "Device"
+    QTest::newRow("CRLF lines") << QByteArray("[Device]\r\nIP_Address=127.0.0.7\r\n") << "Device"
                                 << "IP_Address"
-                                << "10.0.0.7";
-    QTest::newRow("CR lines") << QByteArray("[Device]\rIP_Address=10.0.0.7\rX=1") << "Device"
+                                << "127.0.0.7";
+    QTest::newRow("CR lines") << QByteArray("[Device]\rIP_Address=127.0.0.7\rX=1") << "Device"
                               << "IP_Address"
-                              << "10.0.0.7";
-    QTest::newRow("no final line break") << QByteArray("[Device]\nIP_Address=10.0.0.7") << "Device"
+                              << "127.0.0.7";
+    QTest::newRow("no final line break") << QByteArray("[Device]\nIP_Address=127.0.0.7") << "Device"
                                          << "IP_Address"
-                                         << "10.0.0.7";
+                                         << "127.0.0.7";
     QTest::newRow("entry before first section dropped")
         << QByteArray("IP_Address=1.1.1.1\n[Device]\n") << "Device"
         << "IP_Address"
@@ -220,9 +220,9 @@ void TestIniStore::readString_data() {
         << "IP_Address"
         << "default";
     QTest::newRow("bracket line with text after is no section")
-        << QByteArray("[Device]\n[Other] x\nIP_Address=10.0.0.7\n") << "Device"
+        << QByteArray("[Device]\n[Other] x\nIP_Address=127.0.0.7\n") << "Device"
         << "IP_Address"
-        << "10.0.0.7";
+        << "127.0.0.7";
     QTest::newRow("section name taken as written")
         << QByteArray("[ Device ]\nIP_Address=1\n") << "Device"
         << "IP_Address"

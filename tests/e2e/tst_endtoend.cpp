@@ -87,7 +87,10 @@ private slots:
                 .toUtf8();
         QFile ini(folder.filePath("merido.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(settings);
+        // Blanks around "=" are not written back: a file equal to `settings` shows the save.
+        ini.write(QByteArray(settings)
+                      .replace("IP_Address=", "IP_Address = ")
+                      .replace("Count=1", "Count= 1"));
         ini.close();
 
         QProcess merido;
@@ -151,17 +154,7 @@ private slots:
 
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray saved = ini.readAll();
-        const QByteArray expected =
-            QStringLiteral(
-                "; written by the end-to-end test\n"
-                "[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
-                "[Stations]\nCount=1\nBand_1=FM\nFrequency_1=96.3\nName_1=Heart\n\n"
-                "[Options]\nNo_Update_Check=0\nAuto_Connect=1\nUpdate_Probe_Host=127.0.0.1\n"
-                "Release_Info_URL=http://127.0.0.1:%2/plen_release_info.html\n")
-                .arg(port)
-                .arg(closedPort)
-                .toUtf8();
-        QCOMPARE(saved, expected);
+        QCOMPARE(saved, settings);
     }
 };
 
