@@ -120,14 +120,13 @@ public:
             v = reference::integerField(QString::fromLatin1(upper.mid(4, 6)));
         }
         const QLatin1StringView unit(v && *v <= 50000 ? "MHz" : "kHz");
-        const bool agrees = got.has_value() == v.has_value() &&
-                            (!got || (got->endsWith(unit) &&
-                                      reference::isFixed(got->chopped(3), *v * 0.01, 2,
-                                                         format.separator)));
+        const bool agrees =
+            got.has_value() == v.has_value() &&
+            (!got || (got->endsWith(unit) &&
+                      reference::isFixed(got->chopped(3), *v * 0.01, 2, format.separator)));
         if (!agrees) {
             problems << QStringLiteral("tunerFrequencyText(%1) gave %2 for the field %3")
-                            .arg(printable(QString::fromLatin1(upper)), describe(got),
-                                 describe(v));
+                            .arg(printable(QString::fromLatin1(upper)), describe(got), describe(v));
         }
     }
 

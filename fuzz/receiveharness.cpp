@@ -6,14 +6,14 @@
 #include "referencereading.h"
 #include "source.h"
 
-#include <QRegularExpression>
-#include <QStringList>
-#include <algorithm>
-#include <array>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -24,11 +24,11 @@ enum ReadPlan : quint8 {
     LargestReadMask = 0x03,  // index into kLargestRead
     QueryTicks = 0x04,       // a query tick before every read tick
     HangUpAtEnd = 0x08,      // the receiver closes the connection after its last byte
-    Flood = 0x10,            // the bytes repeated past the longest line the window keeps
-    LogShown = 0x20,         // the diagnostic window records; otherwise it is paused
+    LogShown = 0x10,         // the diagnostic window records; otherwise it is paused
+    FloodMask = 0xE0,        // all three set: a run of about the longest line kept inserted
 };
 constexpr qsizetype kLargestRead[] = {1, 16, 512, 16384};
-constexpr qsizetype kMostReads = 4096;  // bounds the ticks of one input
+constexpr qsizetype kMostReads = 1024;  // bounds the ticks, and so the time, of one input
 const QLatin1StringView kDroppedNote("(over-long line dropped)");
 
 // Byte 1 of the input: where the window stands when the bytes begin to arrive.
@@ -92,7 +92,7 @@ struct Snapshot {
 QStringList receivedPartOfLog(const TDebugForm& debugForm) {
     static const QRegularExpression count(QStringLiteral(R"(^-?[0-9]+\z)"));
     QStringList kept;
-    for (const QString& line : debugForm.ui.Msgs->toPlainText().split(u'\n')) {
+    for (const QString& line : debugForm.ui.Msgs->toPlainText().split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.startsWith(QLatin1String(">>> ")) && !count.match(line).hasMatch()) {
             kept << line;
         }
@@ -191,8 +191,7 @@ QString describeDifference(const Snapshot& a, const Snapshot& b) {
     note(a.source != b.source, "source", QString::number(a.source), QString::number(b.source));
     note(a.muteState != b.muteState, "mute", QString::number(a.muteState),
          QString::number(b.muteState));
-    note(a.needVolume != b.needVolume || a.needBDStatus != b.needBDStatus ||
-             a.needNSE != b.needNSE,
+    note(a.needVolume != b.needVolume || a.needBDStatus != b.needBDStatus || a.needNSE != b.needNSE,
          "needs", QString(), QString());
     for (int i = 0; i < 9; ++i) {
         note(a.rows[i] != b.rows[i], "display slot", a.rows[i], b.rows[i]);
@@ -202,8 +201,7 @@ QString describeDifference(const Snapshot& a, const Snapshot& b) {
         note(a.panels[i] != b.panels[i], "panel", a.panels[i], b.panels[i]);
     }
     note(a.volume != b.volume, "volume", QString::number(a.volume), QString::number(b.volume));
-    note(a.connectStatus != b.connectStatus, "connection panel", a.connectStatus,
-         b.connectStatus);
+    note(a.connectStatus != b.connectStatus, "connection panel", a.connectStatus, b.connectStatus);
     note(a.transportButtons != b.transportButtons || a.bandStepButtons != b.bandStepButtons,
          "buttons", QString(), QString());
     note(a.pending != b.pending || a.discarding != b.discarding, "partial line",
@@ -274,7 +272,11 @@ ReceiveHarness::ReceiveHarness()
     : debugForm_(std::make_unique<TDebugForm>()), form_(std::make_unique<TForm1>()) {
     form_->setWindows(nullptr, debugForm_.get(), nullptr);
     form_->Timer->setEnabled(false);  // the harness runs the ticks itself
-    debugForm_->show();               // the log records only while its window is on screen
+    // The log records only while its window is visible; it need not be drawn for that, and its
+    // text box, hidden, keeps the text without laying it out and scrolling at every line.
+    debugForm_->setAttribute(Qt::WA_DontShowOnScreen);
+    debugForm_->show();
+    debugForm_->ui.Msgs->hide();
 }
 
 ReceiveHarness::~ReceiveHarness() = default;
@@ -284,11 +286,14 @@ QString ReceiveHarness::run(QByteArrayView input) {
     const StartState start(input.size() > 1 ? quint8(input[1]) : 0);
     const quint8 seed = input.size() > 2 ? quint8(input[2]) : 0;
     QByteArray stream = input.size() > 3 ? input.sliced(3).toByteArray() : QByteArray();
-    if (plan & Flood) {
-        const QByteArray unit = stream.isEmpty() ? QByteArray("X") : stream;
-        while (stream.size() <= LineFramer::MaxLineLength + 16) {
-            stream += unit;
+    if ((plan & FloodMask) == FloodMask) {
+        // A run without carriage returns in the middle, around the longest line the window keeps.
+        const qsizetype middle = stream.size() / 2;
+        char fill = middle < stream.size() ? stream[middle] : 'X';
+        if (fill == '\r') {
+            fill = 'X';
         }
+        stream.insert(middle, QByteArray(LineFramer::MaxLineLength - 8 + seed % 32, fill));
     }
     TForm1& form = *form_;
 
@@ -311,8 +316,8 @@ QString ReceiveHarness::run(QByteArrayView input) {
         form.ui.pbVolume->setValue(form.ui.pbVolume->minimum());
         form.ui.pnConnectStatus->setText(QStringLiteral("CONNECTED"));
         const bool transport = isTransportSource(start.source);
-        for (QWidget* button : {form.ui.btnNext, form.ui.btnPrev, form.ui.btnPlay,
-                                form.ui.btnStop, form.ui.btnRand}) {
+        for (QWidget* button : {form.ui.btnNext, form.ui.btnPrev, form.ui.btnPlay, form.ui.btnStop,
+                                form.ui.btnRand}) {
             button->setEnabled(transport);
         }
         const bool tuner = start.source == srcTuner || isBand(start.source);
@@ -388,7 +393,8 @@ QString ReceiveHarness::run(QByteArrayView input) {
         }
         const qsizetype ticks = reads + ((plan & HangUpAtEnd) ? 1 : 0);
         if (total != stream.size() || counts != ticks) {
-            problems << QStringLiteral("%1 read counts logged adding up to %2; %3 reads of %4 bytes")
+            problems << QStringLiteral(
+                            "%1 read counts logged adding up to %2; %3 reads of %4 bytes")
                             .arg(counts)
                             .arg(total)
                             .arg(ticks)
@@ -405,7 +411,8 @@ QString ReceiveHarness::run(QByteArrayView input) {
     reset();
     LineFramer whole;
     whole.feed(
-        stream.constData(), stream.size(), [&](const QByteArray& line) { form.HandleResponse(line); },
+        stream.constData(), stream.size(),
+        [&](const QByteArray& line) { form.HandleResponse(line); },
         [&] { form.LogMessage(kDroppedNote); });
     Snapshot inOnePiece = takeSnapshot(form, *debugForm_, whole);
     if (plan & HangUpAtEnd) {

@@ -231,7 +231,8 @@ public:
             for (const bool def : {false, true}) {
                 const bool wantBool = want && !want->isEmpty() ? want->startsWith(u'1') : def;
                 if (store.readBool(section, key, def) != wantBool) {
-                    fail(stage, QStringLiteral("%1 reads as the boolean %2").arg(where).arg(!wantBool));
+                    fail(stage,
+                         QStringLiteral("%1 reads as the boolean %2").arg(where).arg(!wantBool));
                 }
             }
         }

@@ -1,5 +1,8 @@
 #include "releaseinfo.h"
 
+#include <cmath>
+#include <limits>
+
 #include "numberformat.h"
 
 QString ReleasePageResult::message() const {
@@ -46,7 +49,12 @@ QString valueAfterName(const QString& text) {
 }
 
 float publishedVersion(const QString& versionText, const QLocale& locale) {
-    return static_cast<float>(numfmt::parseDecimal(versionText, locale).value_or(0.0));
+    const double value = numfmt::parseDecimal(versionText, locale).value_or(0.0);
+    // A number single precision cannot hold is not a version either (and would turn infinite).
+    if (std::fabs(value) > std::numeric_limits<float>::max()) {
+        return 0.0f;
+    }
+    return static_cast<float>(value);
 }
 
 ReleasePageResult evaluateReleasePage(const QString& body, float runningVersion,
