@@ -208,11 +208,11 @@ void TestIniStore::readString_data() {
                                          << "IP_Address"
                                          << "127.0.0.7";
     QTest::newRow("entry before first section dropped")
-        << QByteArray("IP_Address=1.1.1.1\n[Device]\n") << "Device"
+        << QByteArray("IP_Address=127.0.0.11\n[Device]\n") << "Device"
         << "IP_Address"
         << "default";
     QTest::newRow("comment is no entry")
-        << QByteArray("[Device]\n;IP_Address=1.1.1.1\n") << "Device"
+        << QByteArray("[Device]\n;IP_Address=127.0.0.11\n") << "Device"
         << "IP_Address"
         << "default";
     QTest::newRow("line without equals matches nothing")
@@ -470,14 +470,14 @@ void TestIniStore::loadReplacesContent() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("merido.ini");
-    QVERIFY(writeFile(path, "[Device]\r\nIP_Address=10.1.2.3\r\n"));
+    QVERIFY(writeFile(path, "[Device]\r\nIP_Address=127.1.2.3\r\n"));
 
     IniStore store = IniStore::fromBytes("[Old]\nKey=1\n");
     store.writeString("Old", "Key", "2");
     QVERIFY(store.load(path));
     QVERIFY(!store.isModified());
     QCOMPARE(store.readString("Old", "Key", "gone"), QStringLiteral("gone"));
-    QCOMPARE(store.readString("Device", "IP_Address", ""), QStringLiteral("10.1.2.3"));
+    QCOMPARE(store.readString("Device", "IP_Address", ""), QStringLiteral("127.1.2.3"));
 }
 
 void TestIniStore::loadUnreadablePath() {
@@ -553,7 +553,7 @@ void TestIniStore::failedWriteKeepsPreviousFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("merido.ini");
-    const QByteArray previous = "[Device]\nIP_Address=10.0.0.1\n";
+    const QByteArray previous = "[Device]\nIP_Address=127.0.0.1\n";
     QVERIFY(writeFile(path, previous));
 
     IniStore store;
