@@ -1,7 +1,8 @@
 # The Debian package (cpack -G DEB, see scripts/package.sh). Included last by the top-level
 # CMakeLists.txt, once every install() rule is known.
-# Packing installs only what install() names (merido, merido-sim, menu entry, icons); without
-# this, cpack would first build every target, the tests included.
+# Packing installs only what install() names (merido, merido-sim, menu and software-centre
+# entries, manual pages, icons); without this, cpack would first build every target, the tests
+# included.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 set(CPACK_GENERATOR DEB)
@@ -29,9 +30,10 @@ bands, radio-station presets and the receiver's network display.
 The package also holds merido-sim, a simulated receiver on a loopback port
 for trying the program without the device.")
 # dpkg-shlibdeps adds the libraries the binaries link; the rest are needed at run time only:
-# the platform plugins and the ping program that checks the receiver answers before connecting.
+# the platform plugins, the ping program that checks the receiver answers before connecting, and
+# the condensed font the windows ask for (without it captions fall back to a wider face).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, qt6-qpa-plugins, iputils-ping")
+    "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6dbus6, qt6-qpa-plugins, iputils-ping, fonts-dejavu-extra")
 
 include(CPack)

@@ -2,6 +2,7 @@
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
+#include "mprisservice.h"
 #include "station.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("merido"));
+    QGuiApplication::setDesktopFileName(MprisService::DesktopEntry);
     // Other windows may still be open when the main window closes; its close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -19,6 +20,8 @@ int main(int argc, char* argv[]) {
     TDebugForm DebugForm;
     TCheckUpdateForm CheckUpdateForm;
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+    // Media keys and the desktop's media controls; on the session bus once the window is shown.
+    MprisService mediaControls(Form1);
     QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 

@@ -120,6 +120,7 @@ QString TForm1::panelText(int index) const {
 void TForm1::setPanelText(int index, const QString& text) {
     QLabel* panels[] = {ui.StatusPanel0, ui.StatusPanel1, ui.StatusPanel2};
     panels[index]->setText(text);
+    emit panelTextChanged(index);
 }
 
 void TForm1::setConnectStatus(const QString& caption, const QColor& colour) {

@@ -115,8 +115,13 @@ public:
     QString UserConfigFolder;     // for the settings when the program's folder is read-only
     quint16 ReceiverPort = DefaultReceiverPort;
 
+    // For units beside the window that follow or drive it (the desktop's media controls).
+    bool needNSE() const { return NeedNSE; }
+    void requestVolume() { NeedVolume = true; }
+
 signals:
     void mainWindowClosed();
+    void panelTextChanged(int index);
 
 protected:
     void showEvent(QShowEvent* event) override;

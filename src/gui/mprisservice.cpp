@@ -1,0 +1,357 @@
+#include "mprisservice.h"
+
+#include "mainunit.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QEvent>
+#include <cmath>
+
+const QString MprisService::ServiceName = QStringLiteral("org.mpris.MediaPlayer2.merido");
+const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString MprisService::PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+// The receiver plays one thing at a time and names no tracks: one fixed track id serves.
+const QString MprisService::TrackId = QStringLiteral("/org/merido/MediaPlayer2/Track/Current");
+const QString MprisService::DesktopEntry = QStringLiteral("org.merido.merido");
+
+namespace {
+
+class MprisRootAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+    Q_PROPERTY(bool CanQuit READ canQuit)
+    Q_PROPERTY(bool CanRaise READ canRaise)
+    Q_PROPERTY(bool HasTrackList READ hasTrackList)
+    Q_PROPERTY(QString Identity READ identity)
+    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
+
+public:
+    explicit MprisRootAdaptor(MprisService* service)
+        : QDBusAbstractAdaptor(service), service_(service) {}
+
+    bool canQuit() const { return true; }
+    bool canRaise() const { return true; }
+    bool hasTrackList() const { return false; }
+    QString identity() const { return QStringLiteral("MERIDO"); }
+    QString desktopEntry() const { return MprisService::DesktopEntry; }
+    QStringList supportedUriSchemes() const { return {}; }
+    QStringList supportedMimeTypes() const { return {}; }
+
+public slots:
+    void Raise() { service_->raise(); }
+    void Quit() { service_->quit(); }
+
+private:
+    MprisService* service_;
+};
+
+class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
+    Q_PROPERTY(QVariantMap Metadata READ metadata)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
+    Q_PROPERTY(qlonglong Position READ position)
+    Q_PROPERTY(double MinimumRate READ rate)
+    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(bool CanGoNext READ canGoNext)
+    Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
+    Q_PROPERTY(bool CanPlay READ canPlay)
+    Q_PROPERTY(bool CanPause READ canPause)
+    Q_PROPERTY(bool CanSeek READ canSeek)
+    Q_PROPERTY(bool CanControl READ canControl)
+
+public:
+    explicit MprisPlayerAdaptor(MprisService* service)
+        : QDBusAbstractAdaptor(service), service_(service) {}
+
+    QString playbackStatus() const { return service_->playbackStatus(); }
+    double rate() const { return 1.0; }
+    void setRate(double) {}  // the only rate there is
+    QVariantMap metadata() const { return service_->metadata(); }
+    double volume() const { return service_->volume(); }
+    void setVolume(double volume) { service_->setVolume(volume); }
+    qlonglong position() const { return 0; }
+    bool canGoNext() const { return service_->canGoNext(); }
+    bool canGoPrevious() const { return service_->canGoPrevious(); }
+    bool canPlay() const { return service_->canPlay(); }
+    bool canPause() const { return service_->canPause(); }
+    bool canSeek() const { return false; }
+    bool canControl() const { return true; }
+
+public slots:
+    void Next() { service_->next(); }
+    void Previous() { service_->previous(); }
+    void Pause() { service_->pause(); }
+    void PlayPause() { service_->playPause(); }
+    void Stop() { service_->stop(); }
+    void Play() { service_->play(); }
+    // The receiver's protocol has no position to seek to and opens no addresses.
+    void Seek(qlonglong) {}
+    void SetPosition(const QDBusObjectPath&, qlonglong) {}
+    void OpenUri(const QString&) {}
+
+signals:
+    void Seeked(qlonglong Position);
+
+private:
+    MprisService* service_;
+};
+
+}  // namespace
+
+MprisService::MprisService(TForm1& window, QObject* parent) : QObject(parent), window_(window) {
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    window_.installEventFilter(this);
+    if (window_.isVisible()) {
+        registrationDue_ = false;
+        QMetaObject::invokeMethod(this, &MprisService::registerOnBus, Qt::QueuedConnection);
+    }
+}
+
+MprisService::~MprisService() {
+    if (registered_) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(ServiceName);
+        bus.unregisterObject(ObjectPath);
+    }
+}
+
+bool MprisService::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        // ShowToParent comes once the show handler (and the update check in it) has finished.
+        if (event->type() == QEvent::ShowToParent && registrationDue_) {
+            registrationDue_ = false;
+            QMetaObject::invokeMethod(this, &MprisService::registerOnBus, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::WindowActivate && !pendingNote_.isEmpty()) {
+            // The window's own activation handling, which may show the diagnostic window, runs
+            // first.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    window_.LogMessage(pendingNote_);
+                    pendingNote_.clear();
+                },
+                Qt::QueuedConnection);
+        }
+    } else if (event->type() == QEvent::EnabledChange) {
+        scheduleRefresh();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MprisService::registerOnBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        note(QStringLiteral("No D-Bus session bus: media keys and desktop media controls are off"));
+        return;
+    }
+    if (!bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors)) {
+        note(QStringLiteral("Media controls off: %1 is taken on the session bus").arg(ObjectPath));
+        return;
+    }
+    if (!bus.registerService(ServiceName)) {
+        bus.unregisterObject(ObjectPath);
+        note(QStringLiteral("Media controls off: %1 is taken on the session bus").arg(ServiceName));
+        return;
+    }
+    registered_ = true;
+    shown_ = snapshot();
+    followWindow();
+}
+
+void MprisService::followWindow() {
+    connect(&window_, &TForm1::panelTextChanged, this, &MprisService::scheduleRefresh);
+    connect(window_.ui.pbVolume, &QProgressBar::valueChanged, this, &MprisService::scheduleRefresh);
+    for (QAbstractButton* button :
+         {window_.ui.btnPlay, window_.ui.btnStop, window_.ui.btnNext, window_.ui.btnPrev}) {
+        button->installEventFilter(this);
+    }
+    // PLAY, STOP and the display's Enter change whether the receiver is asked to play; these
+    // connections come after the window's own, so they see the handler's outcome.
+    for (QAbstractButton* button : window_.findChildren<QAbstractButton*>()) {
+        connect(button, &QAbstractButton::clicked, this, &MprisService::scheduleRefresh);
+    }
+}
+
+void MprisService::note(const QString& text) {
+    // The diagnostic window comes up at the first activation; until then the log records nothing.
+    if (window_.isActiveWindow()) {
+        window_.LogMessage(text);
+    } else {
+        pendingNote_ = text;
+    }
+}
+
+void MprisService::runLater(QAbstractButton* gate, std::function<void()> action) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, gate, action = std::move(action)] {
+            // Like a click: nothing while the button is disabled or a dialog blocks the window.
+            if (QApplication::activeModalWidget() || (gate && !gate->isEnabled())) {
+                return;
+            }
+            action();
+            scheduleRefresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void MprisService::raise() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+            window_.show();
+            window_.raise();
+            window_.activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void MprisService::quit() {
+    runLater(nullptr, [this] { window_.close(); });
+}
+
+void MprisService::play() {
+    runLater(window_.ui.btnPlay, [this] { window_.btnPlayClick(); });
+}
+
+void MprisService::playPause() {
+    runLater(window_.ui.btnPlay, [this] { window_.btnPlayClick(); });
+}
+
+void MprisService::pause() {
+    runLater(window_.ui.btnStop, [this] { window_.btnStopClick(); });
+}
+
+void MprisService::stop() {
+    runLater(window_.ui.btnStop, [this] { window_.btnStopClick(); });
+}
+
+void MprisService::next() {
+    runLater(window_.ui.btnNext, [this] { window_.btnNextClick(); });
+}
+
+void MprisService::previous() {
+    runLater(window_.ui.btnPrev, [this] { window_.btnPrevClick(); });
+}
+
+void MprisService::setVolume(double volume) {
+    if (std::isnan(volume)) {
+        return;
+    }
+    // The receiver's absolute volume takes two digits, 00 to 98.
+    const int level = qRound(qBound(0.0, volume * 100.0, 98.0));
+    const QString command = QStringLiteral("MV%1").arg(level, 2, 10, QLatin1Char('0'));
+    runLater(nullptr, [this, command] {
+        window_.SendCommand(command);
+        window_.requestVolume();
+    });
+}
+
+QString MprisService::playbackStatus() const {
+    return window_.needNSE() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+}
+
+QVariantMap MprisService::metadata() const {
+    const QString source = window_.panelText(0);
+    const QString title = window_.panelText(2);
+    return {
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId))},
+        {QStringLiteral("xesam:title"), title.isEmpty() ? source : title},
+        {QStringLiteral("xesam:album"), source},
+    };
+}
+
+double MprisService::volume() const {
+    return window_.ui.pbVolume->value() / 100.0;
+}
+
+bool MprisService::canPlay() const {
+    return window_.ui.btnPlay->isEnabled();
+}
+
+bool MprisService::canPause() const {
+    return window_.ui.btnStop->isEnabled();
+}
+
+bool MprisService::canGoNext() const {
+    return window_.ui.btnNext->isEnabled();
+}
+
+bool MprisService::canGoPrevious() const {
+    return window_.ui.btnPrev->isEnabled();
+}
+
+MprisService::Snapshot MprisService::snapshot() const {
+    const QVariantMap shownMetadata = metadata();
+    return {canPlay(),
+            canPause(),
+            canGoNext(),
+            canGoPrevious(),
+            window_.ui.pbVolume->value(),
+            window_.needNSE(),
+            shownMetadata.value(QStringLiteral("xesam:title")).toString(),
+            shownMetadata.value(QStringLiteral("xesam:album")).toString()};
+}
+
+void MprisService::scheduleRefresh() {
+    // Many changes in one handler make one signal.
+    if (!registered_ || refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshPending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void MprisService::refresh() {
+    const Snapshot now = snapshot();
+    QVariantMap changed;
+    if (now.canPlay != shown_.canPlay) {
+        changed.insert(QStringLiteral("CanPlay"), now.canPlay);
+    }
+    if (now.canPause != shown_.canPause) {
+        changed.insert(QStringLiteral("CanPause"), now.canPause);
+    }
+    if (now.canGoNext != shown_.canGoNext) {
+        changed.insert(QStringLiteral("CanGoNext"), now.canGoNext);
+    }
+    if (now.canGoPrevious != shown_.canGoPrevious) {
+        changed.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);
+    }
+    if (now.volume != shown_.volume) {
+        changed.insert(QStringLiteral("Volume"), volume());
+    }
+    if (now.playing != shown_.playing) {
+        changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
+    }
+    if (now.title != shown_.title || now.album != shown_.album) {
+        changed.insert(QStringLiteral("Metadata"), metadata());
+    }
+    shown_ = now;
+    if (changed.isEmpty()) {
+        return;
+    }
+    QDBusMessage signal =
+        QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << PlayerInterface << changed << QStringList();
+    QDBusConnection::sessionBus().send(signal);
+}
+
+#include "mprisservice.moc"

@@ -1,0 +1,452 @@
+// The desktop's media controls: a D-Bus client on a private session bus drives the real window
+// against the scripted receiver. What each call puts on the wire, what the properties say after
+// the receiver's status lines, the change signals, Raise and Quit.
+#include "formfixture.h"
+#include "mprisservice.h"
+#include "sessionbus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString Service = QStringLiteral("org.mpris.MediaPlayer2.merido");
+const QString Path = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString Root = QStringLiteral("org.mpris.MediaPlayer2");
+const QString Player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString Properties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QDBusConnection client() {
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                         QStringLiteral("mpris-test-client"));
+}
+
+// Calls without blocking the event loop: the service answers from this thread.
+QDBusMessage call(const QString& interface, const QString& method,
+                  const QVariantList& arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, Path, interface, method);
+    message.setArguments(arguments);
+    const QDBusPendingCall pending = client().asyncCall(message, 5000);
+    const QDeadlineTimer deadline(6000);
+    while (!pending.isFinished() && !deadline.hasExpired()) {
+        QTest::qWait(2);
+    }
+    return pending.reply();
+}
+
+bool answered(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QVariantMap toMap(const QVariant& value) {
+    if (value.canConvert<QDBusArgument>()) {
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    }
+    return value.toMap();
+}
+
+QVariantMap allProperties(const QString& interface) {
+    const QDBusMessage reply = call(Properties, QStringLiteral("GetAll"), {interface});
+    return answered(reply) ? toMap(reply.arguments().value(0)) : QVariantMap();
+}
+
+QVariant playerProperty(const QString& name) {
+    const QDBusMessage reply = call(Properties, QStringLiteral("Get"), {Player, name});
+    return answered(reply) ? reply.arguments().value(0).value<QDBusVariant>().variant()
+                           : QVariant();
+}
+
+QDBusMessage setVolume(double volume) {
+    return call(Properties, QStringLiteral("Set"),
+                {Player, QStringLiteral("Volume"), QVariant::fromValue(QDBusVariant(volume))});
+}
+
+bool serviceOnBus() {
+    return client().interface()->isServiceRegistered(Service).value();
+}
+
+// The window with the service beside it, put on the bus by the window's first show, connected to
+// the scripted receiver with the poll timer held.
+struct MprisFixture : FormFixture {
+    std::unique_ptr<MprisService> service;
+
+    MprisFixture() : FormFixture(false) {
+        service = std::make_unique<MprisService>(*form);
+        form->show();
+        (void)QTest::qWaitForWindowExposed(form.get());
+        form->ReceiverPort = peer->port();
+        form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
+    }
+
+    bool ready() {
+        return QTest::qWaitFor([this] { return service->isRegistered(); }, 5000) &&
+               connectAndHoldTimer();
+    }
+
+    // Waits until the wire holds `expected`, then a while longer for anything more.
+    QByteArray wireAfter(const QByteArray& expected) {
+        (void)peer->waitForReceivedSize(expected.size(), 3000);
+        QTest::qWait(350);
+        return peer->received();
+    }
+};
+
+// Records PropertiesChanged of the player interface as a client sees it.
+class ChangeRecorder : public QObject {
+    Q_OBJECT
+public:
+    ChangeRecorder() {
+        ok = client().connect(Service, Path, Properties, QStringLiteral("PropertiesChanged"), this,
+                              SLOT(changed(QString, QVariantMap, QStringList)));
+    }
+
+    bool ok = false;
+    QList<QVariantMap> signals_;
+
+    // The value of `name` in the newest signal that carried it.
+    QVariant latest(const QString& name) const {
+        for (qsizetype i = signals_.size() - 1; i >= 0; --i) {
+            if (signals_[i].contains(name)) {
+                return signals_[i].value(name);
+            }
+        }
+        return {};
+    }
+
+public slots:
+    void changed(const QString& interface, const QVariantMap& changedProperties,
+                 const QStringList&) {
+        if (interface == Player) {
+            QVariantMap map = changedProperties;
+            if (map.contains(QStringLiteral("Metadata"))) {
+                map.insert(QStringLiteral("Metadata"),
+                           toMap(map.value(QStringLiteral("Metadata"))));
+            }
+            signals_.append(map);
+        }
+    }
+};
+
+}  // namespace
+
+class TestMprisService : public QObject {
+    Q_OBJECT
+private slots:
+    void onTheBusOnceTheWindowIsShown() {
+        FormFixture f(false);
+        MprisService service(*f.form);
+        QTest::qWait(100);
+        QVERIFY(!serviceOnBus());
+        QVERIFY(!service.isRegistered());
+
+        f.form->show();
+        QTRY_VERIFY(serviceOnBus());
+        QVERIFY(service.isRegistered());
+
+        const QVariantMap root = allProperties(Root);
+        QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("MERIDO"));
+        QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(),
+                 QStringLiteral("org.merido.merido"));
+        QCOMPARE(root.value(QStringLiteral("CanQuit")), QVariant(true));
+        QCOMPARE(root.value(QStringLiteral("CanRaise")), QVariant(true));
+        QCOMPARE(root.value(QStringLiteral("HasTrackList")), QVariant(false));
+        QVERIFY(root.contains(QStringLiteral("SupportedUriSchemes")));
+        QVERIFY(root.value(QStringLiteral("SupportedUriSchemes")).toStringList().isEmpty());
+        QVERIFY(root.contains(QStringLiteral("SupportedMimeTypes")));
+        QVERIFY(root.value(QStringLiteral("SupportedMimeTypes")).toStringList().isEmpty());
+
+        // Nothing reported yet: the transport buttons are disabled, nothing plays.
+        const QVariantMap player = allProperties(Player);
+        QCOMPARE(player.value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        QCOMPARE(player.value(QStringLiteral("CanControl")), QVariant(true));
+        QCOMPARE(player.value(QStringLiteral("CanSeek")), QVariant(false));
+        QCOMPARE(player.value(QStringLiteral("CanPlay")), QVariant(false));
+        QCOMPARE(player.value(QStringLiteral("CanPause")), QVariant(false));
+        QCOMPARE(player.value(QStringLiteral("CanGoNext")), QVariant(false));
+        QCOMPARE(player.value(QStringLiteral("CanGoPrevious")), QVariant(false));
+        QCOMPARE(player.value(QStringLiteral("Rate")).toDouble(), 1.0);
+        QCOMPARE(player.value(QStringLiteral("MinimumRate")).toDouble(), 1.0);
+        QCOMPARE(player.value(QStringLiteral("MaximumRate")).toDouble(), 1.0);
+        QCOMPARE(player.value(QStringLiteral("Position")), QVariant(qlonglong(0)));
+        QCOMPARE(player.value(QStringLiteral("Volume")).toDouble(), 0.0);
+        const QVariantMap metadata = toMap(player.value(QStringLiteral("Metadata")));
+        QCOMPARE(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                 MprisService::TrackId);
+    }
+
+    void callsDriveTheReceiver_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::addColumn<QByteArray>("sourceLine");
+        QTest::addColumn<bool>("playingBefore");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QString>("statusAfter");
+
+        const QVariantList none;
+        QTest::newRow("Play on a disc")
+            << "Play" << none << QByteArray("SICD") << false << QByteArray("BDPLAY\r") << "Playing";
+        QTest::newRow("PlayPause on USB") << "PlayPause" << none << QByteArray("SIUSB") << false
+                                          << QByteArray("NS9A\r") << "Playing";
+        QTest::newRow("Pause on a disc")
+            << "Pause" << none << QByteArray("SICD") << true << QByteArray("BDSTOP\r") << "Stopped";
+        QTest::newRow("Stop on a media server") << "Stop" << none << QByteArray("SISERVER") << true
+                                                << QByteArray("NS9C\rNS9M\r") << "Stopped";
+        QTest::newRow("Next on a disc") << "Next" << none << QByteArray("SICD") << false
+                                        << QByteArray("BDSKIP +\r") << "Stopped";
+        QTest::newRow("Next on internet radio") << "Next" << none << QByteArray("SIIRADIO") << true
+                                                << QByteArray("NS9D\rNS9A\r") << "Playing";
+        QTest::newRow("Previous on a disc") << "Previous" << none << QByteArray("SICD") << false
+                                            << QByteArray("BDSKIP -\r") << "Stopped";
+        QTest::newRow("Previous on USB") << "Previous" << none << QByteArray("SIUSB") << false
+                                         << QByteArray("NS9C\rNS9E\rNS9E\rNS9A\r") << "Stopped";
+        // The tuner leaves the transport buttons disabled: the calls do nothing, as clicks would.
+        QTest::newRow("Play, button disabled")
+            << "Play" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
+        QTest::newRow("PlayPause, button disabled")
+            << "PlayPause" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
+        QTest::newRow("Stop, button disabled")
+            << "Stop" << none << QByteArray("SITUNER") << true << QByteArray() << "Playing";
+        QTest::newRow("Next, button disabled")
+            << "Next" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
+        QTest::newRow("Previous, button disabled")
+            << "Previous" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
+        QTest::newRow("Seek") << "Seek" << QVariantList{qlonglong(5000000)} << QByteArray("SICD")
+                              << false << QByteArray() << "Stopped";
+        QTest::newRow("SetPosition")
+            << "SetPosition"
+            << QVariantList{QVariant::fromValue(QDBusObjectPath(MprisService::TrackId)),
+                            qlonglong(0)}
+            << QByteArray("SICD") << false << QByteArray() << "Stopped";
+        QTest::newRow("OpenUri") << "OpenUri" << QVariantList{QStringLiteral("file:///a.flac")}
+                                 << QByteArray("SICD") << false << QByteArray() << "Stopped";
+    }
+
+    void callsDriveTheReceiver() {
+        QFETCH(QString, method);
+        QFETCH(QVariantList, arguments);
+        QFETCH(QByteArray, sourceLine);
+        QFETCH(bool, playingBefore);
+        QFETCH(QByteArray, wire);
+        QFETCH(QString, statusAfter);
+
+        MprisFixture f;
+        QVERIFY(f.ready());
+        f.deliver(sourceLine + '\r');
+        S::NeedNSE(*f.form) = playingBefore;
+
+        QVERIFY(answered(call(Player, method, arguments)));
+        QCOMPARE(f.wireAfter(wire), wire);
+        QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(), statusAfter);
+    }
+
+    void volumeSendsTheAbsoluteCommand_data() {
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("0.45") << 0.45 << QByteArray("MV45\r");
+        QTest::newRow("full is the receiver's top, 98") << 1.0 << QByteArray("MV98\r");
+        QTest::newRow("0.985 rounds up and is bounded") << 0.985 << QByteArray("MV98\r");
+        QTest::newRow("0.07 keeps two digits") << 0.07 << QByteArray("MV07\r");
+        QTest::newRow("0.004 rounds down to 00") << 0.004 << QByteArray("MV00\r");
+        QTest::newRow("below zero is 00") << -0.3 << QByteArray("MV00\r");
+        QTest::newRow("above full is 98") << 2.5 << QByteArray("MV98\r");
+    }
+
+    void volumeSendsTheAbsoluteCommand() {
+        QFETCH(double, volume);
+        QFETCH(QByteArray, wire);
+
+        MprisFixture f;
+        QVERIFY(f.ready());
+        S::NeedVolume(*f.form) = false;
+        QVERIFY(answered(setVolume(volume)));
+        QCOMPARE(f.wireAfter(wire), wire);
+        QVERIFY(S::NeedVolume(*f.form));  // the next query tick asks for the receiver's answer
+
+        // The receiver's answer moves the bar, and the property follows the bar.
+        const int level = wire.mid(2, 2).toInt();
+        f.deliver("MV" + wire.mid(2, 2) + '\r');
+        QCOMPARE(f.form->ui.pbVolume->value(), level);
+        QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), level / 100.0);
+    }
+
+    void propertiesFollowTheStatusLines() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        f.deliver("SICD\rMV50\r");
+        QVariantMap player = allProperties(Player);
+        for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
+            QVERIFY2(player.value(QLatin1String(name)).toBool(), name);
+        }
+        QCOMPARE(player.value(QStringLiteral("Volume")).toDouble(), 0.5);
+        QVariantMap metadata = toMap(player.value(QStringLiteral("Metadata")));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("CD"));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("CD"));
+
+        // The disc's track in panel 2 becomes the title.
+        f.deliver("BDSTATUS ABCDEFGHIJK0012XYZ0345\r");
+        metadata = toMap(playerProperty(QStringLiteral("Metadata")));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(),
+                 QStringLiteral("TRACK 0012"));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("CD"));
+
+        // PLAY pressed in the window: playing until STOP.
+        f.form->ui.btnPlay->click();
+        QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Playing"));
+        f.form->ui.btnStop->click();
+        QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+    }
+
+    void changesAreSignalled() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        ChangeRecorder recorder;
+        QVERIFY(recorder.ok);
+
+        f.deliver("SICD\r");
+        QTRY_COMPARE(recorder.latest(QStringLiteral("CanPlay")), QVariant(true));
+        QTRY_COMPARE(recorder.latest(QStringLiteral("CanPause")), QVariant(true));
+        QTRY_COMPARE(recorder.latest(QStringLiteral("CanGoNext")), QVariant(true));
+        QTRY_COMPARE(recorder.latest(QStringLiteral("CanGoPrevious")), QVariant(true));
+        QTRY_COMPARE(toMap(recorder.latest(QStringLiteral("Metadata")))
+                         .value(QStringLiteral("xesam:album"))
+                         .toString(),
+                     QStringLiteral("CD"));
+
+        f.deliver("MV37\r");
+        QTRY_COMPARE(recorder.latest(QStringLiteral("Volume")).toDouble(), 0.37);
+
+        f.deliver("BDSTATUS ABCDEFGHIJK0003XYZ0110\r");
+        QTRY_COMPARE(toMap(recorder.latest(QStringLiteral("Metadata")))
+                         .value(QStringLiteral("xesam:title"))
+                         .toString(),
+                     QStringLiteral("TRACK 0003"));
+
+        // PLAY clicked in the window, then Stop from the bus.
+        f.form->ui.btnPlay->click();
+        QTRY_COMPARE(recorder.latest(QStringLiteral("PlaybackStatus")).toString(),
+                     QStringLiteral("Playing"));
+        QVERIFY(answered(call(Player, QStringLiteral("Stop"))));
+        QTRY_COMPARE(recorder.latest(QStringLiteral("PlaybackStatus")).toString(),
+                     QStringLiteral("Stopped"));
+
+        // A source button empties the panels.
+        f.form->ui.btnFM->click();
+        QTRY_COMPARE(toMap(recorder.latest(QStringLiteral("Metadata")))
+                         .value(QStringLiteral("xesam:album"))
+                         .toString(),
+                     QString());
+
+        // A status line that changes nothing shown sends no signal.
+        QTest::qWait(100);
+        const qsizetype count = recorder.signals_.size();
+        f.deliver("MV37\r");
+        QTest::qWait(200);
+        QCOMPARE(recorder.signals_.size(), count);
+    }
+
+    void callsAreAnsweredBeforeTheHandlerRuns() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        f.deliver("SIUSB\r");
+        const QByteArray previous = "NS9C\rNS9E\rNS9E\rNS9A\r";  // four commands, 100 ms each
+
+        // A client in a thread of its own waits for the answer while this thread serves the call.
+        std::atomic<bool> replied{false};
+        std::atomic<qsizetype> bytesAtReply{-1};
+        std::thread caller([&] {
+            const QString name = QStringLiteral("mpris-test-thread");
+            {
+                QDBusConnection connection =
+                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+                const QDBusMessage reply =
+                    connection.call(QDBusMessage::createMethodCall(Service, Path, Player,
+                                                                   QStringLiteral("Previous")),
+                                    QDBus::Block, 5000);
+                bytesAtReply = f.peer->received().size();
+                replied = reply.type() == QDBusMessage::ReplyMessage;
+            }
+            QDBusConnection::disconnectFromBus(name);
+        });
+        QTRY_VERIFY(bytesAtReply >= 0);
+        caller.join();
+        QVERIFY(replied);
+        QVERIFY2(bytesAtReply < previous.size(), "the answer waited for the handler");
+        QCOMPARE(f.wireAfter(previous), previous);
+    }
+
+    void aDialogBlocksCallsLikeClicks() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        f.deliver("SICD\r");
+        {
+            QDialog dialog(f.form.get());
+            dialog.setModal(true);
+            dialog.show();
+            QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+            QVERIFY(answered(call(Player, QStringLiteral("Play"))));
+            QVERIFY(answered(setVolume(0.3)));
+            QVERIFY(answered(call(Root, QStringLiteral("Quit"))));
+            QCOMPARE(f.wireAfter(QByteArray()), QByteArray());
+            QVERIFY(f.form->isVisible());
+        }
+        QVERIFY(answered(call(Player, QStringLiteral("Play"))));
+        QCOMPARE(f.wireAfter("BDPLAY\r"), QByteArray("BDPLAY\r"));
+    }
+
+    void raiseShowsTheWindow() {
+        MprisFixture f;
+        QTRY_VERIFY(f.service->isRegistered());
+        f.form->showMinimized();
+        QTRY_VERIFY(f.form->isMinimized());
+        QVERIFY(answered(call(Root, QStringLiteral("Raise"))));
+        QTRY_VERIFY(!f.form->isMinimized());
+        QVERIFY(f.form->isVisible());
+
+        f.form->hide();
+        QVERIFY(answered(call(Root, QStringLiteral("Raise"))));
+        QTRY_VERIFY(f.form->isVisible());
+    }
+
+    void quitClosesLikeTheCloseButton() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        f.form->ui.edIPAddr->setText(QStringLiteral("127.0.0.9"));
+        QSignalSpy closed(f.form.get(), &TForm1::mainWindowClosed);
+
+        QVERIFY(answered(call(Root, QStringLiteral("Quit"))));
+        QTRY_COMPARE(closed.count(), 1);
+        QVERIFY(!f.form->isVisible());
+        QVERIFY(f.peer->waitForEndOfFile(0));
+        QFile settings(f.folder.filePath(QStringLiteral("merido.ini")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("IP_Address=127.0.0.9"));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    PrivateSessionBus bus;  // before the application object: every connection finds it
+    if (!bus.isRunning()) {
+        qCritical("cannot start dbus-daemon --session (package dbus-daemon)");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TestMprisService test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mprisservice.moc"
