@@ -350,6 +350,10 @@ private slots:
                          .value(QStringLiteral("xesam:album"))
                          .toString(),
                      QString());
+        // The tuner's source line disables the transport buttons and writes no panel.
+        f.deliver("SITUNER\r");
+        QTRY_COMPARE(recorder.latest(QStringLiteral("CanPlay")), QVariant(false));
+        QTRY_COMPARE(recorder.latest(QStringLiteral("CanGoPrevious")), QVariant(false));
 
         // A status line that changes nothing shown sends no signal.
         QTest::qWait(100);
