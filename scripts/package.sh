@@ -20,7 +20,7 @@ deb=$(cd "$build_dir" && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\) gene
 # The package must carry both programs, the menu and software-centre entries, the manual pages
 # and the icons, and depend on the condensed font.
 listing=$(dpkg-deb --contents "$deb")
-for file in ./usr/bin/merido ./usr/bin/merido-sim ./usr/share/applications/org.merido.merido.desktop \
+for file in ./usr/bin/merido ./usr/bin/merido-sim ./usr/share/applications/merido.desktop \
             ./usr/share/metainfo/org.merido.merido.metainfo.xml \
             ./usr/share/man/man1/merido.1.gz ./usr/share/man/man1/merido-sim.1.gz \
             ./usr/share/icons/hicolor/scalable/apps/merido.svg \

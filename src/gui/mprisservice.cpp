@@ -16,7 +16,7 @@ const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2
 const QString MprisService::PlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 // The receiver plays one thing at a time and names no tracks: one fixed track id serves.
 const QString MprisService::TrackId = QStringLiteral("/org/merido/MediaPlayer2/Track/Current");
-const QString MprisService::DesktopEntry = QStringLiteral("org.merido.merido");
+const QString MprisService::DesktopEntry = QStringLiteral("merido");
 
 namespace {
 

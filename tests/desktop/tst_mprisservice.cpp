@@ -158,7 +158,7 @@ private slots:
         const QVariantMap root = allProperties(Root);
         QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("MERIDO"));
         QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(),
-                 QStringLiteral("org.merido.merido"));
+                 QStringLiteral("merido"));
         QCOMPARE(root.value(QStringLiteral("CanQuit")), QVariant(true));
         QCOMPARE(root.value(QStringLiteral("CanRaise")), QVariant(true));
         QCOMPARE(root.value(QStringLiteral("HasTrackList")), QVariant(false));
