@@ -1,4 +1,5 @@
 // MERIDO: a small desktop remote control for network audio/video receivers.
+#include "accessibility.h"
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     TDebugForm DebugForm;
     TCheckUpdateForm CheckUpdateForm;
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+    merido::installAccessibility(Form1, &StationForm, &DebugForm);
     QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
