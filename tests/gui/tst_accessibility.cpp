@@ -181,6 +181,10 @@ private slots:
         QStringList unnamed;
         std::function<void(QAccessibleInterface*, const QString&)> walk =
             [&](QAccessibleInterface* iface, const QString& path) {
+                const auto* widget = qobject_cast<QWidget*>(iface->object());
+                if (widget && widget->isHidden()) {
+                    return;  // never on screen, such as the log's switched-off scroll bars
+                }
                 const QAccessible::Role role = iface->role();
                 const QString where = path + "/" +
                                       (iface->object() ? iface->object()->objectName() : "?") +
