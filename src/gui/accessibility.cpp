@@ -4,6 +4,7 @@
 #include "mainunit.h"
 #include "station.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QList>
 #include <utility>
@@ -50,6 +51,16 @@ private:
     TForm1& form_;
     QList<KeyBinding> bindings_;
 };
+
+// The main window and the log window are plain widgets, which the toolkit reports as fillers;
+// screen readers look for a window (a frame) to announce its title.
+QAccessibleInterface* windowsAsFrames(const QString& className, QObject* object) {
+    if ((className == QLatin1String("TForm1") || className == QLatin1String("TDebugForm")) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
 
 constexpr int kDisplayRows = 9;
 
@@ -111,6 +122,12 @@ void bindMainWindowKeys(TForm1& form) {
 }  // namespace
 
 void installAccessibility(TForm1& form, TStationForm* stationForm, TDebugForm* debugForm) {
+    // Asked only once a screen reader switches accessibility on; installed once per program.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowsAsFrames);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     nameMainWindow(form.ui);
     followReceiverCursor(form.ui.lbNSE);
     bindMainWindowKeys(form);

@@ -214,6 +214,28 @@ private slots:
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
     }
 
+    // Screen readers announce a window by its title when they find a window (frame).
+    void windowsReadAsWindows_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("main") << "main" << int(QAccessible::Window) << "MERIDO 1.0";
+        QTest::newRow("log") << "debug" << int(QAccessible::Window) << "MERIDO - DEBUG";
+        QTest::newRow("station") << "station" << int(QAccessible::Dialog) << "Radio Station";
+    }
+    void windowsReadAsWindows() {
+        QFETCH(QString, window);
+        QFETCH(int, role);
+        QFETCH(QString, title);
+        AccessibleFixture f;
+        QWidget* widget = window == "main"    ? static_cast<QWidget*>(f.form.get())
+                          : window == "debug" ? static_cast<QWidget*>(f.debugForm.get())
+                                              : static_cast<QWidget*>(f.stationForm.get());
+        QAccessibleInterface* iface = accessible(widget);
+        QCOMPARE(int(iface->role()), role);
+        QCOMPARE(iface->text(QAccessible::Name), title);
+    }
+
     void volumeReadsItsValue() {
         AccessibleFixture f;
         QVERIFY(f.connectAndHoldTimer());
