@@ -1,4 +1,5 @@
 // MERIDO: a small desktop remote control for network audio/video receivers.
+#include "accessibility.h"
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
     // Media keys and the desktop's media controls; on the session bus once the window is shown.
     MprisService mediaControls(Form1);
+    merido::installAccessibility(Form1, &StationForm, &DebugForm);
     QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 

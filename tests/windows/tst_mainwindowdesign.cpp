@@ -375,7 +375,7 @@ void TestMainWindowDesign::stationsGrid() {
 }
 
 void TestMainWindowDesign::statusPanels_data() {
-    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("accessibleDescription");
     QTest::addColumn<int>("horizontalAlignment");
     QTest::newRow("StatusPanel0") << "Source" << int(Qt::AlignHCenter);
     QTest::newRow("StatusPanel1") << "Frequency or time" << int(Qt::AlignHCenter);
@@ -383,11 +383,13 @@ void TestMainWindowDesign::statusPanels_data() {
 }
 
 void TestMainWindowDesign::statusPanels() {
-    QFETCH(QString, accessibleName);
+    QFETCH(QString, accessibleDescription);
     QFETCH(int, horizontalAlignment);
     auto* panel = find<QLabel>(QTest::currentDataTag());
     QVERIFY(panel);
-    QCOMPARE(panel->accessibleName(), accessibleName);
+    // Read by the text it shows, like any label; a fixed name would hide it.
+    QVERIFY(panel->accessibleName().isEmpty());
+    QCOMPARE(panel->accessibleDescription(), accessibleDescription);
     QCOMPARE(int(panel->alignment() & Qt::AlignHorizontal_Mask), horizontalAlignment);
     QCOMPARE(panel->frameShape(), QFrame::Panel);
     QCOMPARE(panel->frameShadow(), QFrame::Sunken);
