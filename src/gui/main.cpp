@@ -7,6 +7,12 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // The arguments as the process got them: QApplication takes its own options (-style,
+    // -platform, ...) out of argv, and "-show-debug" counts only as the one and only argument.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
     QGuiApplication::setDesktopFileName(QStringLiteral("merido"));
@@ -19,6 +25,7 @@ int main(int argc, char* argv[]) {
     TDebugForm DebugForm;
     TCheckUpdateForm CheckUpdateForm;
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+    Form1.CommandLineArgs = arguments;
     QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
