@@ -35,8 +35,25 @@ QString asSingleLine(QString text) {
     return text;
 }
 
+// The key under which a name is looked up: each character simply case folded, which is how
+// QString compares without regard to case (a whole-string fold would turn "ß" into "ss").
 QString folded(const QString& name) {
-    return name.toCaseFolded();
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+        } else {
+            out += QChar(char16_t(f));
+        }
+    }
+    return out;
 }
 
 void appendEncoded(QByteArray& out, const QString& text, bool latin1) {
@@ -91,7 +108,8 @@ IniStore IniStore::fromBytes(const QByteArray& bytes) {
     }
     // Each line is decoded on its own: a hand editor's legacy code page on one line must not
     // turn the program's own UTF-8 lines into something else.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
     qsizetype lineStart = 0;
     for (qsizetype pos = 0; pos <= rest.size(); ++pos) {
         if (pos < rest.size() && rest[pos] != '\r' && rest[pos] != '\n') {
@@ -113,7 +131,8 @@ IniStore IniStore::fromBytes(const QByteArray& bytes) {
             continue;
         }
         if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-            store.appendSection(Section{line.sliced(1, line.size() - 2).toString(), latin1, {}, {}});
+            store.appendSection(
+                Section{line.sliced(1, line.size() - 2).toString(), latin1, {}, {}});
             continue;
         }
         const bool isComment = line.front() == u';';
@@ -142,12 +161,12 @@ bool IniStore::load(const QString& path) {
     *this = IniStore();
     QByteArray bytes;
     switch (readFile(path, bytes)) {
-    case FileRead::Missing:
-        return true;
-    case FileRead::Failed:
-        return false;
-    case FileRead::Read:
-        break;
+        case FileRead::Missing:
+            return true;
+        case FileRead::Failed:
+            return false;
+        case FileRead::Read:
+            break;
     }
     *this = fromBytes(bytes);
     return true;

@@ -22,8 +22,7 @@ QRect DesignedClientStyle::subElementRect(SubElement element, const QStyleOption
     return rect;
 }
 
-QRect DesignedClientStyle::subControlRect(ComplexControl control,
-                                          const QStyleOptionComplex* option,
+QRect DesignedClientStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                           SubControl subControl, const QWidget* widget) const {
     if (control == CC_GroupBox && subControl == SC_GroupBoxContents) {
         return option->rect.marginsRemoved(groupBoxFrame_);
