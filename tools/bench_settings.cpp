@@ -1,0 +1,78 @@
+// Measures loading and saving a settings file with 10,000 presets: the settings store alone,
+// and the main window's load (into the presets grid) and save. A measurement, not a test.
+#include "inistore.h"
+#include "mainunit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+constexpr int Presets = 10000;
+
+QByteArray presetsFile() {
+    QByteArray content =
+        "[Device]\nIP_Address=127.0.0.1\n\n[Stations]\nCount=" + QByteArray::number(Presets) + "\n";
+    for (int n = 1; n <= Presets; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        content += "Band_" + number + "=FM\nFrequency_" + number + "=" + number + "\nName_" +
+                   number + "=Station " + number + "\n";
+    }
+    return content + "\n[Options]\nNo_Update_Check=1\nAuto_Connect=0\n";
+}
+
+QString key(const char* prefix, int n) {
+    return QLatin1String(prefix) + QString::number(n);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("merido.ini"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(presetsFile()) < 0) {
+            return 1;
+        }
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    IniStore store;
+    store.load(path);
+    const QString stations = QStringLiteral("Stations");
+    qsizetype characters = 0;
+    for (int n = 1; n <= Presets; ++n) {
+        characters += store.readString(stations, key("Band_", n), {}).size() +
+                      store.readString(stations, key("Frequency_", n), {}).size() +
+                      store.readString(stations, key("Name_", n), {}).size();
+    }
+    out << "store: load and read " << Presets << " presets: " << clock.elapsed() << " ms ("
+        << characters << " characters)\n";
+
+    clock.restart();
+    for (int n = 1; n <= Presets; ++n) {
+        store.writeString(stations, key("Band_", n), QStringLiteral("AM"));
+        store.writeString(stations, key("Frequency_", n), QString::number(n + 1));
+        store.writeString(stations, key("Name_", n), QStringLiteral("Other ") + QString::number(n));
+    }
+    store.save(path);
+    out << "store: write " << Presets << " presets and save: " << clock.elapsed() << " ms\n";
+
+    TForm1 form;
+    form.ProgramFilePath = folder.filePath(QStringLiteral("merido"));
+    clock.restart();
+    form.LoadSettings();
+    out << "window: load " << form.gridRowCount() - 1
+        << " presets into the grid: " << clock.elapsed() << " ms\n";
+    clock.restart();
+    form.SaveSettings();
+    out << "window: save them: " << clock.elapsed() << " ms\n";
+    return 0;
+}
