@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <ctime>
+
 namespace {
 
 constexpr int Presets = 10000;
@@ -23,6 +25,31 @@ QByteArray presetsFile() {
     }
     return content + "\n[Options]\nNo_Update_Check=1\nAuto_Connect=0\n";
 }
+
+// Wall-clock and CPU time of this thread since construction: on a busy machine the CPU time is
+// the steadier figure.
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart() {
+        wall_.start();
+        cpu_ = cpuMs();
+    }
+    QString read() const {
+        return QStringLiteral("%1 ms (CPU %2 ms)")
+            .arg(wall_.elapsed())
+            .arg(cpuMs() - cpu_, 0, 'f', 1);
+    }
+
+private:
+    static double cpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+    QElapsedTimer wall_;
+    double cpu_ = 0;
+};
 
 QString key(const char* prefix, int n) {
     return QLatin1String(prefix) + QString::number(n);
@@ -42,8 +69,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    QElapsedTimer clock;
-    clock.start();
+    Stopwatch clock;
     IniStore store;
     store.load(path);
     const QString stations = QStringLiteral("Stations");
@@ -53,7 +79,7 @@ int main(int argc, char* argv[]) {
                       store.readString(stations, key("Frequency_", n), {}).size() +
                       store.readString(stations, key("Name_", n), {}).size();
     }
-    out << "store: load and read " << Presets << " presets: " << clock.elapsed() << " ms ("
+    out << "store: load and read " << Presets << " presets: " << clock.read() << " ms ("
         << characters << " characters)\n";
 
     clock.restart();
@@ -63,16 +89,16 @@ int main(int argc, char* argv[]) {
         store.writeString(stations, key("Name_", n), QStringLiteral("Other ") + QString::number(n));
     }
     store.save(path);
-    out << "store: write " << Presets << " presets and save: " << clock.elapsed() << " ms\n";
+    out << "store: write " << Presets << " presets and save: " << clock.read() << "\n";
 
     TForm1 form;
     form.ProgramFilePath = folder.filePath(QStringLiteral("merido"));
     clock.restart();
     form.LoadSettings();
-    out << "window: load " << form.gridRowCount() - 1
-        << " presets into the grid: " << clock.elapsed() << " ms\n";
+    out << "window: load " << form.gridRowCount() - 1 << " presets into the grid: " << clock.read()
+        << " ms\n";
     clock.restart();
     form.SaveSettings();
-    out << "window: save them: " << clock.elapsed() << " ms\n";
+    out << "window: save them: " << clock.read() << "\n";
     return 0;
 }

@@ -42,6 +42,10 @@ QString folded(const QString& name) {
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         char32_t c = name[i].unicode();
+        if (c < 0x80) {
+            out += QChar(char16_t(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c));
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
         }
@@ -106,41 +110,22 @@ IniStore IniStore::fromBytes(const QByteArray& bytes) {
         store.byteOrderMark_ = true;
         rest = rest.sliced(kUtf8Bom.size());
     }
-    // Each line is decoded on its own: a hand editor's legacy code page on one line must not
-    // turn the program's own UTF-8 lines into something else.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    qsizetype lineStart = 0;
-    for (qsizetype pos = 0; pos <= rest.size(); ++pos) {
-        if (pos < rest.size() && rest[pos] != '\r' && rest[pos] != '\n') {
-            continue;
-        }
-        const QByteArrayView raw = rest.sliced(lineStart, pos - lineStart);
-        lineStart = pos + 1;
-        if (raw.isEmpty()) {
-            continue;
-        }
-        utf8.resetState();
-        QString text = utf8(raw);
-        const bool latin1 = utf8.hasError();
-        if (latin1) {
-            text = QString::fromLatin1(raw);
-        }
+    const auto addLine = [&store](QStringView text, bool latin1) {
         const QStringView line = stripControlsAndBlanks(text);
         if (line.isEmpty()) {
-            continue;
+            return;
         }
         if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
             store.appendSection(
                 Section{line.sliced(1, line.size() - 2).toString(), latin1, {}, {}});
-            continue;
+            return;
         }
         const bool isComment = line.front() == u';';
         if (store.sections_.isEmpty()) {
             if (isComment) {
                 store.leadingComments_.append(Line{false, latin1, {}, line.toString()});
             }
-            continue;
+            return;
         }
         const qsizetype equals = isComment ? -1 : line.indexOf(u'=');
         Line parsed;
@@ -153,6 +138,39 @@ IniStore IniStore::fromBytes(const QByteArray& bytes) {
             parsed.value = stripControlsAndBlanks(line.sliced(equals + 1)).toString();
         }
         appendLine(store.sections_.last(), std::move(parsed));
+    };
+
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder utf8(QStringConverter::Utf8, flags);
+    const QString text = utf8(rest);
+    if (!utf8.hasError()) {
+        // All of it is UTF-8, so is every line (a line break is never part of a longer sequence).
+        qsizetype lineStart = 0;
+        for (qsizetype pos = 0; pos <= text.size(); ++pos) {
+            if (pos == text.size() || text[pos] == u'\r' || text[pos] == u'\n') {
+                addLine(QStringView(text).sliced(lineStart, pos - lineStart), false);
+                lineStart = pos + 1;
+            }
+        }
+        return store;
+    }
+    // Each line on its own: a hand editor's legacy code page on one line must not turn the
+    // program's own UTF-8 lines into something else.
+    qsizetype lineStart = 0;
+    for (qsizetype pos = 0; pos <= rest.size(); ++pos) {
+        if (pos < rest.size() && rest[pos] != '\r' && rest[pos] != '\n') {
+            continue;
+        }
+        const QByteArrayView raw = rest.sliced(lineStart, pos - lineStart);
+        lineStart = pos + 1;
+        utf8.resetState();
+        const QString line = utf8(raw);
+        if (utf8.hasError()) {
+            addLine(QString::fromLatin1(raw), true);
+        } else {
+            addLine(line, false);
+        }
     }
     return store;
 }
