@@ -79,8 +79,8 @@ int main(int argc, char* argv[]) {
                       store.readString(stations, key("Frequency_", n), {}).size() +
                       store.readString(stations, key("Name_", n), {}).size();
     }
-    out << "store: load and read " << Presets << " presets: " << clock.read() << " ms ("
-        << characters << " characters)\n";
+    out << "store: load and read " << Presets << " presets: " << clock.read() << ", " << characters
+        << " characters\n";
 
     clock.restart();
     for (int n = 1; n <= Presets; ++n) {
@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
     clock.restart();
     form.LoadSettings();
     out << "window: load " << form.gridRowCount() - 1 << " presets into the grid: " << clock.read()
-        << " ms\n";
+        << "\n";
     clock.restart();
     form.SaveSettings();
     out << "window: save them: " << clock.read() << "\n";
