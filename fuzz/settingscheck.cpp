@@ -33,53 +33,64 @@ QString singleLine(QString text) {
 class SettingsModel {
 public:
     static SettingsModel fromBytes(const QByteArray& bytes) {
+        SettingsModel model;
         QByteArray body = bytes;
         if (body.startsWith("\xEF\xBB\xBF")) {
             body.remove(0, 3);
+            model.byteOrderMark_ = true;
         }
-        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        QString text = utf8(body);
-        if (utf8.hasError()) {
-            text = QString::fromLatin1(body);
-        }
-
-        SettingsModel model;
-        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
-        for (const QString& raw : text.split(lineBreak)) {
+        // Every line on its own: UTF-8 when it is valid UTF-8, Latin-1 otherwise.
+        for (const QByteArray& rawBytes : body.replace('\r', '\n').split('\n')) {
+            QStringDecoder utf8(
+                QStringConverter::Utf8,
+                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+            QString raw = utf8(rawBytes);
+            const bool latin1 = utf8.hasError();
+            if (latin1) {
+                raw = QString::fromLatin1(rawBytes);
+            }
             const QString line = trimmed(raw);
             if (line.isEmpty()) {
                 continue;
             }
             if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
-                model.sections_.append({line.mid(1, line.size() - 2), {}});
+                model.sections_.append({line.mid(1, line.size() - 2), latin1, {}});
             } else if (model.sections_.isEmpty()) {
                 if (line.startsWith(u';')) {
-                    model.leadingComments_.append(line);
+                    model.leadingComments_.append({false, latin1, QString(), line});
                 }
             } else if (line.startsWith(u';') || !line.contains(u'=')) {
-                model.sections_.last().lines.append({false, QString(), line});
+                model.sections_.last().lines.append({false, latin1, QString(), line});
             } else {
                 const qsizetype equals = line.indexOf(u'=');
                 model.sections_.last().lines.append(
-                    {true, trimmed(line.left(equals)), trimmed(line.mid(equals + 1))});
+                    {true, latin1, trimmed(line.left(equals)), trimmed(line.mid(equals + 1))});
             }
         }
         return model;
     }
 
-    // The whole file as it is written back: LF line ends, an empty line between sections.
+    // The whole file as it is written back: LF line ends, an empty line between sections, every
+    // line in the encoding it was read in (what the program wrote in UTF-8), the byte order mark
+    // kept.
     QByteArray expectedBytes() const {
-        QStringList out = leadingComments_;
+        QByteArray out = byteOrderMark_ ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const auto put = [&out](const QString& text, bool latin1) {
+            out += (latin1 ? text.toLatin1() : text.toUtf8()) + '\n';
+        };
+        for (const Line& comment : leadingComments_) {
+            put(comment.text, comment.latin1);
+        }
         for (qsizetype i = 0; i < sections_.size(); ++i) {
             if (i > 0) {
-                out << QString();
+                out += '\n';
             }
-            out << u'[' + sections_[i].name + u']';
+            put(u'[' + sections_[i].name + u']', sections_[i].latin1);
             for (const Line& line : sections_[i].lines) {
-                out << (line.isEntry ? line.key + u'=' + line.text : line.text);
+                put(line.isEntry ? line.key + u'=' + line.text : line.text, line.latin1);
             }
         }
-        return out.isEmpty() ? QByteArray() : (out.join(u'\n') + u'\n').toUtf8();
+        return out;
     }
 
     // Of repeated names the first section, and in it the first entry, counts.
@@ -109,18 +120,21 @@ public:
         }
         bool changed = false;
         if (target == nullptr) {
-            sections_.append({section, {}});
+            sections_.append({section, false, {}});
             target = &sections_.last();
             changed = true;
         }
         for (Line& line : target->lines) {
             if (line.isEntry && sameName(line.key, key)) {
-                changed = changed || line.text != text;
-                line.text = text;
+                if (line.text != text) {
+                    line.text = text;
+                    line.latin1 = false;
+                    changed = true;
+                }
                 return changed;
             }
         }
-        target->lines.append({true, key, text});
+        target->lines.append({true, false, key, text});
         return true;
     }
 
@@ -139,14 +153,17 @@ public:
 private:
     struct Line {
         bool isEntry = false;
+        bool latin1 = false;
         QString key;
         QString text;  // an entry's value, or the whole line
     };
     struct Section {
         QString name;
+        bool latin1 = false;
         QList<Line> lines;
     };
-    QStringList leadingComments_;
+    bool byteOrderMark_ = false;
+    QList<Line> leadingComments_;
     QList<Section> sections_;
 };
 

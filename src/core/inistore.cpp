@@ -9,6 +9,13 @@
 
 namespace {
 
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+IniStore::FileReader& fileReaderSlot() {
+    static IniStore::FileReader reader;
+    return reader;
+}
+
 QStringView stripControlsAndBlanks(QStringView line) {
     qsizetype begin = 0;
     qsizetype end = line.size();
@@ -21,18 +28,6 @@ QStringView stripControlsAndBlanks(QStringView line) {
     return line.sliced(begin, end - begin);
 }
 
-QString decodeText(QByteArray bytes) {
-    static const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(kUtf8Bom)) {
-        bytes.remove(0, kUtf8Bom.size());
-    }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    // A file saved by a hand editor in a legacy code page keeps its characters this way instead
-    // of turning them into replacement characters at the next save.
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
 // A line break inside a name or value would split it into lines of a different meaning.
 QString asSingleLine(QString text) {
     text.replace(u'\r', u' ');
@@ -40,39 +35,101 @@ QString asSingleLine(QString text) {
     return text;
 }
 
-bool sameName(QStringView a, QStringView b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// The key under which a name is looked up: each character simply case folded, which is how
+// QString compares without regard to case (a whole-string fold would turn "ß" into "ss").
+QString folded(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (c < 0x80) {
+            out += QChar(char16_t(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+        }
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            out += QChar(QChar::highSurrogate(f));
+            out += QChar(QChar::lowSurrogate(f));
+        } else {
+            out += QChar(char16_t(f));
+        }
+    }
+    return out;
+}
+
+void appendEncoded(QByteArray& out, const QString& text, bool latin1) {
+    out += latin1 ? text.toLatin1() : text.toUtf8();
 }
 
 }  // namespace
 
+void IniStore::setFileReader(FileReader reader) {
+    fileReaderSlot() = std::move(reader);
+}
+
+IniStore::FileRead IniStore::readFile(const QString& path, QByteArray& bytes) {
+    if (fileReaderSlot()) {
+        return fileReaderSlot()(path, bytes);
+    }
+    QFile file(path);
+    if (!file.exists()) {
+        return FileRead::Missing;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return FileRead::Failed;
+    }
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError ? FileRead::Read : FileRead::Failed;
+}
+
+void IniStore::appendLine(Section& section, Line line) {
+    if (line.isEntry) {
+        const QString key = folded(line.key);
+        if (!section.entries.contains(key)) {
+            section.entries.insert(key, section.lines.size());
+        }
+    }
+    section.lines.append(std::move(line));
+}
+
+void IniStore::appendSection(Section section) {
+    const QString name = folded(section.name);
+    if (!sectionIndex_.contains(name)) {
+        sectionIndex_.insert(name, sections_.size());
+    }
+    sections_.append(std::move(section));
+}
+
 IniStore IniStore::fromBytes(const QByteArray& bytes) {
     IniStore store;
-    const QString text = decodeText(bytes);
-    qsizetype lineStart = 0;
-    for (qsizetype pos = 0; pos <= text.size(); ++pos) {
-        if (pos < text.size() && text[pos] != u'\r' && text[pos] != u'\n') {
-            continue;
-        }
-        const QStringView line =
-            stripControlsAndBlanks(QStringView(text).sliced(lineStart, pos - lineStart));
-        lineStart = pos + 1;
+    QByteArrayView rest(bytes);
+    if (rest.startsWith(kUtf8Bom)) {
+        store.byteOrderMark_ = true;
+        rest = rest.sliced(kUtf8Bom.size());
+    }
+    const auto addLine = [&store](QStringView text, bool latin1) {
+        const QStringView line = stripControlsAndBlanks(text);
         if (line.isEmpty()) {
-            continue;
+            return;
         }
         if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-            store.sections_.append(Section{line.sliced(1, line.size() - 2).toString(), {}});
-            continue;
+            store.appendSection(
+                Section{line.sliced(1, line.size() - 2).toString(), latin1, {}, {}});
+            return;
         }
         const bool isComment = line.front() == u';';
         if (store.sections_.isEmpty()) {
             if (isComment) {
-                store.leadingComments_.append(line.toString());
+                store.leadingComments_.append(Line{false, latin1, {}, line.toString()});
             }
-            continue;
+            return;
         }
         const qsizetype equals = isComment ? -1 : line.indexOf(u'=');
         Line parsed;
+        parsed.latin1 = latin1;
         if (equals < 0) {
             parsed.value = line.toString();
         } else {
@@ -80,23 +137,54 @@ IniStore IniStore::fromBytes(const QByteArray& bytes) {
             parsed.key = stripControlsAndBlanks(line.first(equals)).toString();
             parsed.value = stripControlsAndBlanks(line.sliced(equals + 1)).toString();
         }
-        store.sections_.last().lines.append(parsed);
+        appendLine(store.sections_.last(), std::move(parsed));
+    };
+
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    QStringDecoder utf8(QStringConverter::Utf8, flags);
+    const QString text = utf8(rest);
+    if (!utf8.hasError()) {
+        // All of it is UTF-8, so is every line (a line break is never part of a longer sequence).
+        qsizetype lineStart = 0;
+        for (qsizetype pos = 0; pos <= text.size(); ++pos) {
+            if (pos == text.size() || text[pos] == u'\r' || text[pos] == u'\n') {
+                addLine(QStringView(text).sliced(lineStart, pos - lineStart), false);
+                lineStart = pos + 1;
+            }
+        }
+        return store;
+    }
+    // Each line on its own: a hand editor's legacy code page on one line must not turn the
+    // program's own UTF-8 lines into something else.
+    qsizetype lineStart = 0;
+    for (qsizetype pos = 0; pos <= rest.size(); ++pos) {
+        if (pos < rest.size() && rest[pos] != '\r' && rest[pos] != '\n') {
+            continue;
+        }
+        const QByteArrayView raw = rest.sliced(lineStart, pos - lineStart);
+        lineStart = pos + 1;
+        utf8.resetState();
+        const QString line = utf8(raw);
+        if (utf8.hasError()) {
+            addLine(QString::fromLatin1(raw), true);
+        } else {
+            addLine(line, false);
+        }
     }
     return store;
 }
 
 bool IniStore::load(const QString& path) {
     *this = IniStore();
-    QFile file(path);
-    if (!file.exists()) {
-        return true;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return false;
+    QByteArray bytes;
+    switch (readFile(path, bytes)) {
+        case FileRead::Missing:
+            return true;
+        case FileRead::Failed:
+            return false;
+        case FileRead::Read:
+            break;
     }
     *this = fromBytes(bytes);
     return true;
@@ -118,55 +206,42 @@ bool IniStore::save(const QString& path) const {
 }
 
 QByteArray IniStore::toBytes() const {
-    QString text;
-    for (const QString& comment : leadingComments_) {
-        text += comment;
-        text += u'\n';
+    QByteArray out;
+    if (byteOrderMark_) {
+        out += kUtf8Bom;
+    }
+    for (const Line& comment : leadingComments_) {
+        appendEncoded(out, comment.value, comment.latin1);
+        out += '\n';
     }
     for (qsizetype i = 0; i < sections_.size(); ++i) {
+        const Section& section = sections_[i];
         if (i > 0) {
-            text += u'\n';
+            out += '\n';
         }
-        text += u'[';
-        text += sections_[i].name;
-        text += QStringLiteral("]\n");
-        for (const Line& line : sections_[i].lines) {
+        out += '[';
+        appendEncoded(out, section.name, section.latin1);
+        out += "]\n";
+        for (const Line& line : section.lines) {
             if (line.isEntry) {
-                text += line.key;
-                text += u'=';
+                appendEncoded(out, line.key, line.latin1);
+                out += '=';
             }
-            text += line.value;
-            text += u'\n';
+            appendEncoded(out, line.value, line.latin1);
+            out += '\n';
         }
     }
-    return text.toUtf8();
-}
-
-qsizetype IniStore::sectionIndex(const QString& name) const {
-    for (qsizetype i = 0; i < sections_.size(); ++i) {
-        if (sameName(sections_[i].name, name)) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-qsizetype IniStore::entryIndex(const Section& section, const QString& key) {
-    for (qsizetype i = 0; i < section.lines.size(); ++i) {
-        if (section.lines[i].isEntry && sameName(section.lines[i].key, key)) {
-            return i;
-        }
-    }
-    return -1;
+    return out;
 }
 
 const IniStore::Line* IniStore::findEntry(const QString& section, const QString& key) const {
-    const qsizetype s = sectionIndex(section);
-    if (s < 0) {
+    const auto s = sectionIndex_.constFind(folded(section));
+    if (s == sectionIndex_.cend()) {
         return nullptr;
     }
-    const qsizetype e = entryIndex(sections_[s], key);
-    return e < 0 ? nullptr : &sections_[s].lines[e];
+    const Section& target = sections_[*s];
+    const auto e = target.entries.constFind(folded(key));
+    return e == target.entries.cend() ? nullptr : &target.lines[*e];
 }
 
 QString IniStore::readString(const QString& section, const QString& key, const QString& def) const {
@@ -195,19 +270,23 @@ void IniStore::writeString(const QString& section, const QString& key, const QSt
     const QString keyName = asSingleLine(key);
     const QString text = asSingleLine(value);
 
-    qsizetype s = sectionIndex(sectionName);
-    if (s < 0) {
-        sections_.append(Section{sectionName, {}});
-        s = sections_.size() - 1;
+    auto s = sectionIndex_.constFind(folded(sectionName));
+    if (s == sectionIndex_.cend()) {
+        appendSection(Section{sectionName, false, {}, {}});
+        s = sectionIndex_.constFind(folded(sectionName));
         modified_ = true;
     }
-    Section& target = sections_[s];
-    const qsizetype e = entryIndex(target, keyName);
-    if (e < 0) {
-        target.lines.append(Line{true, keyName, text});
+    Section& target = sections_[*s];
+    const auto e = target.entries.constFind(folded(keyName));
+    if (e == target.entries.cend()) {
+        appendLine(target, Line{true, false, keyName, text});
         modified_ = true;
-    } else if (target.lines[e].value != text) {
-        target.lines[e].value = text;
+        return;
+    }
+    Line& line = target.lines[*e];
+    if (line.value != text) {
+        line.value = text;
+        line.latin1 = false;  // what the program writes is UTF-8
         modified_ = true;
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
+
+#include <functional>
 
 // The settings file held in memory as an ordered list of sections, each an ordered list of lines.
 // Writing rewrites the whole file from that list; lines the program does not use (comments,
@@ -14,7 +16,8 @@ class IniStore {
 public:
     IniStore() = default;
 
-    // Lines may end in LF, CRLF or CR. Text that is not valid UTF-8 is read as Latin-1.
+    // Lines may end in LF, CRLF or CR. Each line is read as UTF-8 unless it is not valid UTF-8;
+    // then that line alone is read as Latin-1, and it is written back that way.
     static IniStore fromBytes(const QByteArray& bytes);
 
     // A missing file reads as empty (true); a file that exists but cannot be read leaves the
@@ -25,7 +28,9 @@ public:
     // save leaves the previous file as it was.
     bool save(const QString& path) const;
 
-    // UTF-8, every line ended by LF, one empty line between two sections.
+    // Every line ended by LF, one empty line between two sections. Lines the program did not
+    // change keep the bytes they were read with (and a UTF-8 byte order mark stays); lines it
+    // wrote are UTF-8.
     QByteArray toBytes() const;
 
     // True after any write since the store was read that changed its content.
@@ -40,23 +45,34 @@ public:
     void writeInteger(const QString& section, const QString& key, qint32 value);
     void writeBool(const QString& section, const QString& key, bool value);
 
+    // How load() reads a file. Tests replace it to make a read fail where file modes cannot
+    // (root reads everything); an empty function restores the real file access.
+    enum class FileRead { Missing, Read, Failed };
+    using FileReader = std::function<FileRead(const QString& path, QByteArray& bytes)>;
+    static void setFileReader(FileReader reader);
+
 private:
     struct Line {
         bool isEntry = false;
-        QString key;    // entries only
-        QString value;  // an entry's value, or the whole text of a kept comment or other line
+        bool latin1 = false;  // read from the file as Latin-1; written back the same way
+        QString key;          // entries only
+        QString value;        // an entry's value, or the whole text of a kept comment or other line
     };
     struct Section {
         QString name;
+        bool latin1 = false;
         QList<Line> lines;
+        QHash<QString, qsizetype> entries;  // folded key -> its first entry in `lines`
     };
 
-    // Index of the first section or entry of that name, or -1.
-    qsizetype sectionIndex(const QString& name) const;
-    static qsizetype entryIndex(const Section& section, const QString& key);
+    static FileRead readFile(const QString& path, QByteArray& bytes);
+    static void appendLine(Section& section, Line line);
+    void appendSection(Section section);
     const Line* findEntry(const QString& section, const QString& key) const;
 
-    QStringList leadingComments_;  // comments above the first section
+    bool byteOrderMark_ = false;
+    QList<Line> leadingComments_;  // comments above the first section
     QList<Section> sections_;
+    QHash<QString, qsizetype> sectionIndex_;  // folded name -> its first section
     bool modified_ = false;
 };

@@ -14,9 +14,11 @@ QString iniFileNameFor(const QString& programFilePath) {
     return programFilePath.first(stemEnd) + QStringLiteral(".ini");
 }
 
-QString settingsFileFor(const QString& programFilePath, const QString& userConfigFolder) {
+QString settingsFileFor(const QString& programFilePath, const QString& userConfigFolder,
+                        FolderWritable isWritable) {
     const QFileInfo folder(QFileInfo(programFilePath).absolutePath());
-    if (folder.isDir() && !folder.isWritable()) {
+    const bool writable = isWritable ? isWritable(folder.absoluteFilePath()) : folder.isWritable();
+    if (folder.isDir() && !writable) {
         return QDir(userConfigFolder).filePath(QStringLiteral("merido.ini"));
     }
     // Beside the program, also when its folder is gone: saving there then fails and says so.

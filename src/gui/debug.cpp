@@ -17,10 +17,6 @@ TDebugForm::TDebugForm(QWidget* parent) : QWidget(parent) {
     connect(ui.Button2, &QPushButton::clicked, this, &TDebugForm::Button2Click);
 }
 
-void TDebugForm::appendLine(const QString& line) {
-    ui.Msgs->appendPlainText(line);
-}
-
 void TDebugForm::Button1Click() {
     QThread::msleep(kButtonPauseMs);
     ui.Msgs->setPlainText(QString());

@@ -13,9 +13,6 @@ class TDebugForm : public QWidget {
 public:
     explicit TDebugForm(QWidget* parent = nullptr);
 
-    // Adds one line at the end of the log.
-    void appendLine(const QString& line);
-
     Ui::TDebugForm ui;
 
 public slots:

@@ -9,6 +9,12 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    // The arguments as the process got them: QApplication takes its own options (-style,
+    // -platform, ...) out of argv, and "-show-debug" counts only as the one and only argument.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
     QGuiApplication::setDesktopFileName(MprisService::DesktopEntry);
@@ -24,6 +30,7 @@ int main(int argc, char* argv[]) {
     // Media keys and the desktop's media controls; on the session bus once the window is shown.
     MprisService mediaControls(Form1);
     merido::installAccessibility(Form1, &StationForm, &DebugForm);
+    Form1.CommandLineArgs = arguments;
     QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 

@@ -2,6 +2,8 @@
 
 #include "checkupd.h"
 #include "debug.h"
+#include "designedclientstyle.h"
+#include "firstlineonly.h"
 #include "glyphs.h"
 #include "numberformat.h"
 #include "receiversocket.h"
@@ -36,6 +38,11 @@ TForm1::TForm1(QWidget* parent)
     ui.sbEnter->setIcon(merido::enterGlyph());
     ui.sbRefresh->setIcon(merido::refreshGlyph());
     ui.sbMuteOff->setIcon(merido::muteGlyph());
+    auto* designedClients = new DesignedClientStyle(QSize(451, 258), QMargins(2, 16, 2, 2));
+    designedClients->setParent(this);
+    ui.PageControl1->setStyle(designedClients);
+    ui.GroupBox1->setStyle(designedClients);
+    FirstLineOnly::install({ui.edIPAddr, ui.edCmd});
     connectHandlers();
     FormCreate();
 }

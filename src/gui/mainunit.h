@@ -23,6 +23,7 @@ class TForm1 : public QWidget {
 
 public:
     static constexpr quint16 DefaultReceiverPort = 23;
+    static constexpr qint32 MaxStationCount = 10000;  // presets loaded from the settings file
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -38,7 +39,8 @@ public:
     void btnConnectClick();
     void SendCommand(const QString& text);
     void SendSourceCommand(const QString& text);
-    void WaitForPollIdle();
+    // False when the window closed during the wait: the caller then sends nothing.
+    [[nodiscard]] bool WaitForPollIdle();
     void LogMessage(const QString& text);
 
     // Poll cycle and responses.
@@ -142,6 +144,7 @@ private:
     void placeVolumeButtons();
     void setupDisplayList();
     void setupStationsGrid();
+    void keepAPresetCurrent();
 
     TStationForm* StationForm = nullptr;
     TDebugForm* DebugForm = nullptr;
@@ -164,6 +167,7 @@ private:
     bool NeedNSE = false;
     qint32 MuteState = 0;
 
+    bool settingsUnreadable_ = false;  // the file was there at start but could not be read
     int timerDepth_ = 0;  // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;
 };

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+
 void TForm1::btnConnectClick() {
     const QString address = ui.edIPAddr->text();
     const PingOutcome probe = probeHost(address, 2000);
@@ -22,7 +24,9 @@ void TForm1::btnConnectClick() {
     if (DebugForm) {
         DebugForm->ui.Msgs->clear();
     }
-    WaitForPollIdle();
+    if (!WaitForPollIdle()) {
+        return;
+    }
     setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
     // Receivers take one control connection at a time: let the old one go before the new one.
     closeReceiverSocket();
@@ -51,19 +55,32 @@ void TForm1::closeReceiverSocket() {
     }
 }
 
-void TForm1::WaitForPollIdle() {
+bool TForm1::WaitForPollIdle() {
     PollAllowed = false;
-    while (InTimer) {
+    // Only a later tick clears InTimer. Once the window has closed (which also stops the timer)
+    // none will come, so the wait ends there and the caller goes no further.
+    while (InTimer && !closed_ && Timer->isEnabled()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    if (closed_) {
+        return false;
+    }
     QThread::msleep(100);
+    return true;
 }
 
 void TForm1::SendCommand(const QString& text) {
-    WaitForPollIdle();
-    const QByteArray line = text.toLatin1() + '\r';
-    if (rsock::sendAll(Sock, line) > 0) {
-        LogMessage(QStringLiteral(">>> ") + text);
+    if (!WaitForPollIdle()) {
+        return;
+    }
+    // One command, one line: a line break (pasted, or from the settings file) would start a
+    // second command the user never gave, so the command ends at the first one.
+    const auto lineBreak =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    const QByteArray command = text.first(lineBreak - text.cbegin()).toLatin1();
+    if (rsock::sendAll(Sock, command + '\r') > 0) {
+        // What went on the wire: a character outside Latin-1 went as '?'.
+        LogMessage(QStringLiteral(">>> ") + QString::fromLatin1(command));
     } else {
         showWarning(QStringLiteral("Send socket error = ") + QString::number(rsock::lastError()));
     }
@@ -85,5 +102,8 @@ void TForm1::LogMessage(const QString& text) {
     if (DebugForm->ui.cbPause->isChecked()) {
         return;
     }
-    DebugForm->ui.Msgs->appendPlainText(text);
+    // One call, one log line: line breaks inside the text are drawn as visible marks.
+    QString line = text;
+    line.replace(u'\n', QChar(0x240A)).replace(u'\r', QChar(0x240D));
+    DebugForm->ui.Msgs->appendPlainText(line);
 }

@@ -2,7 +2,6 @@
 #include "checkupd.h"
 #include "inistore.h"
 #include "mainunit.h"
-#include "pinghost.h"
 #include "settingspath.h"
 
 #include <QDir>
@@ -21,14 +20,17 @@ QString numbered(const char* prefix, int n) {
 void TForm1::LoadSettings() {
     IniFileName = settingsFileFor(ProgramFilePath, UserConfigFolder);
     IniStore ini;
-    ini.load(IniFileName);
+    // A file that is there but cannot be read is shown as defaults and never written over.
+    settingsUnreadable_ = !ini.load(IniFileName);
     ui.edIPAddr->setText(
         ini.readString(Device, QStringLiteral("IP_Address"), QStringLiteral("192.168.3.4")));
-    StationCount = qMax(0, ini.readInteger(Stations, QStringLiteral("Count"), 0));
+    // Presets past the bound stay in the file untouched; loading them all could exhaust memory.
+    StationCount =
+        qBound(0, ini.readInteger(Stations, QStringLiteral("Count"), 0), MaxStationCount);
+    if (gridRowCount() <= StationCount) {
+        ui.sgStations->setRowCount(StationCount);  // all rows at once: one by one is slow
+    }
     for (int n = 1; n <= StationCount; ++n) {
-        if (gridRowCount() <= n) {
-            addGridRow();
-        }
         setGridCell(0, n, ini.readString(Stations, numbered("Band_", n), QStringLiteral("FM")));
         setGridCell(1, n,
                     ini.readString(Stations, numbered("Frequency_", n), QStringLiteral("96.3")));
@@ -43,10 +45,6 @@ void TForm1::LoadSettings() {
     // Keys the program reads but never writes: where the receiver and the update check live.
     const qint32 port = ini.readInteger(Device, QStringLiteral("Port"), DefaultReceiverPort);
     ReceiverPort = port >= 1 && port <= 65535 ? quint16(port) : DefaultReceiverPort;
-    const QString pingProgramPath = ini.readString(Options, QStringLiteral("Ping_Program"), {});
-    if (!pingProgramPath.isEmpty()) {
-        setPingProgram(pingProgramPath);
-    }
     if (CheckUpdateForm) {
         CheckUpdateForm->UpdateProbeHost = ini.readString(
             Options, QStringLiteral("Update_Probe_Host"), CheckUpdateForm->UpdateProbeHost);
@@ -63,7 +61,12 @@ void TForm1::SaveSettings() {
         QDir().mkpath(QFileInfo(IniFileName).absolutePath());  // first save in the user's folder
     }
     IniStore ini;
-    ini.load(IniFileName);
+    if (settingsUnreadable_ || !ini.load(IniFileName)) {
+        // Writing now would replace the user's file with this run's values and drop whatever
+        // else it holds; leave it as it is.
+        showError(QStringLiteral("Cannot save settings to : ") + IniFileName);
+        return;
+    }
     ini.writeString(Device, QStringLiteral("IP_Address"), ui.edIPAddr->text());
     bool reported = false;
     if (!ini.save(IniFileName)) {

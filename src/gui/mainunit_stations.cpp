@@ -69,7 +69,9 @@ int TForm1::gridCurrentRow() const {
 }
 
 void TForm1::sbAddStationClick() {
-    WaitForPollIdle();
+    if (!WaitForPollIdle()) {
+        return;
+    }
     if (StationForm && StationForm->exec() == 1) {
         ++StationCount;
         if (gridRowCount() <= StationCount) {
@@ -78,6 +80,7 @@ void TForm1::sbAddStationClick() {
         setGridCell(0, StationCount, StationForm->StationBand);
         setGridCell(1, StationCount, StationForm->StationFrequency);
         setGridCell(2, StationCount, StationForm->StationName);
+        keepAPresetCurrent();
     }
     PollAllowed = true;
 }
@@ -89,6 +92,16 @@ void TForm1::sbRemoveStationClick() {
     }
     --StationCount;
     ui.sgStations->removeRow(row - 1);
+    keepAPresetCurrent();
+}
+
+void TForm1::keepAPresetCurrent() {
+    // The grid forgets its current row when the last row goes, and may move it to an empty row
+    // below the presets; "TUNE" and "-" act on a preset then, the nearest one.
+    const int row = gridCurrentRow();
+    if (StationCount > 0 && (row < 1 || row > StationCount)) {
+        ui.sgStations->setCurrentCell(qBound(1, row, StationCount) - 1, 0);
+    }
 }
 
 void TForm1::sgStationsResize() {
@@ -103,9 +116,10 @@ void TForm1::sgStationsResize() {
 
 void TForm1::sbTuneStationClick() {
     ui.sbTuneStation->setEnabled(false);
+    // Row 0 is the header: with no row current there is no preset to read.
     const int row = gridCurrentRow();
-    const QString band = gridCell(0, row);
-    const QString frequency = gridCell(1, row);
+    const QString band = row > 0 ? gridCell(0, row) : QString();
+    const QString frequency = row > 0 ? gridCell(1, row) : QString();
     SendSourceCommand(QStringLiteral("SITUNER"));
     {
         // The tuner report is read by a poll tick up to 600 ms after the command. Each pass
@@ -116,9 +130,9 @@ void TForm1::sbTuneStationClick() {
         bool beatCame = false;
         connect(&beat, &QTimer::timeout, &beat, [&beatCame] { beatCame = true; });
         beat.start(30);
-        for (int pass = 0; CurrentSource != srcTuner && pass <= 100; ++pass) {
+        for (int pass = 0; CurrentSource != srcTuner && pass <= 100 && !closed_; ++pass) {
             beatCame = false;
-            while (!beatCame && CurrentSource != srcTuner) {
+            while (!beatCame && CurrentSource != srcTuner && !closed_) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents |
                                                 QEventLoop::WaitForMoreEvents);
             }

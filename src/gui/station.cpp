@@ -1,4 +1,5 @@
 #include "station.h"
+#include "firstlineonly.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -54,6 +55,7 @@ TStationForm::TStationForm(QWidget* parent) : QDialog(parent) {
     connect(ui.BitBtn2, &QPushButton::clicked, this, &TStationForm::reject);
 
     ui.edFrequency->installEventFilter(this);
+    FirstLineOnly::install({ui.edName, ui.edFrequency});
 }
 
 int TStationForm::bandIndex() const {

@@ -21,6 +21,16 @@ public:
     }
 
     QList<Box> boxes;
+    int answerAfterMs = 0;  // how long each box stays up before OK is clicked
+
+    bool boxIsUp() const {
+        for (const auto& box : answered_) {
+            if (box && box->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     QStringList texts() const {
         QStringList list;
@@ -37,7 +47,12 @@ private:
             if (box && box->isVisible() && !answered_.contains(box)) {
                 answered_.append(box);
                 boxes.append({box->icon(), box->text()});
-                box->button(QMessageBox::Ok)->click();
+                QPointer<QMessageBox> shown(box);
+                QTimer::singleShot(answerAfterMs, this, [shown] {
+                    if (shown) {
+                        shown->button(QMessageBox::Ok)->click();
+                    }
+                });
             }
         }
     }

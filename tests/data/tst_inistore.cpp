@@ -105,6 +105,8 @@ private slots:
     void saveFailsWithoutLeavingFile_data();
     void saveFailsWithoutLeavingFile();
     void failedWriteKeepsPreviousFile();
+    void mixedEncodingsKeepTheirBytes();
+    void fileReaderSeam();
 };
 
 void TestIniStore::firstRunFileByteForByte() {
@@ -570,6 +572,56 @@ void TestIniStore::failedWriteKeepsPreviousFile() {
 
     QVERIFY(store.save(path));
     QCOMPARE(fileContent(path), kFirstRunFile);
+}
+
+// A hand editor's Latin-1 line beside the program's own UTF-8 lines: each reads as what it is,
+// and a save changes no byte of a line the program did not write.
+void TestIniStore::mixedEncodingsKeepTheirBytes() {
+    const QByteArray file =
+        "\xEF\xBB\xBF; r\xE9glages\n[Stations]\nCount=2\nName_1=Caf\xC3\xA9\nName_2=Caf\xE9\n"
+        "; \xC3\xA9t\xE9\n\n[Sch\xF6n]\nK\xFC=\xFC\n";
+    IniStore store = IniStore::fromBytes(file);
+    QCOMPARE(store.readString("Stations", "Name_1", ""), QStringLiteral("Caf\u00E9"));
+    QCOMPARE(store.readString("Stations", "Name_2", ""), QStringLiteral("Caf\u00E9"));
+    QCOMPARE(store.readString(QStringLiteral("Sch\u00F6n"), QStringLiteral("K\u00FC"), ""),
+             QStringLiteral("\u00FC"));
+    QCOMPARE(store.toBytes(), file);
+
+    // Values written unchanged keep their bytes; changed and new ones are UTF-8.
+    store.writeString("Stations", "Name_2", QStringLiteral("Caf\u00E9"));
+    store.writeInteger("Stations", "Count", 3);
+    QCOMPARE(store.toBytes(), QByteArray(file).replace("Count=2", "Count=3"));
+    store.writeString("Stations", "Name_2", QStringLiteral("Caf\u00E9s \u20AC"));
+    store.writeString("Stations", "Name_3", QStringLiteral("Caf\u00E9"));
+    const QByteArray saved = store.toBytes();
+    QCOMPARE(saved, QByteArray(file)
+                        .replace("Count=2", "Count=3")
+                        .replace("Name_2=Caf\xE9\n", "Name_2=Caf\xC3\xA9s \xE2\x82\xAC\n")
+                        .replace("; \xC3\xA9t\xE9\n", "; \xC3\xA9t\xE9\nName_3=Caf\xC3\xA9\n"));
+    const IniStore reloaded = IniStore::fromBytes(saved);
+    QCOMPARE(reloaded.readString("Stations", "Name_1", ""), QStringLiteral("Caf\u00E9"));
+    QCOMPARE(reloaded.readString("Stations", "Name_2", ""), QStringLiteral("Caf\u00E9s \u20AC"));
+    QCOMPARE(reloaded.readString("Stations", "Name_3", ""), QStringLiteral("Caf\u00E9"));
+    QCOMPARE(reloaded.toBytes(), saved);
+}
+
+void TestIniStore::fileReaderSeam() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("merido.ini");
+    QVERIFY(writeFile(path, kFirstRunFile));
+    QString asked;
+    IniStore::setFileReader([&](const QString& file, QByteArray&) {
+        asked = file;
+        return IniStore::FileRead::Failed;
+    });
+    IniStore store = IniStore::fromBytes(kFirstRunFile);
+    QVERIFY(!store.load(path));
+    QCOMPARE(asked, path);
+    QCOMPARE(store.toBytes(), QByteArray());
+    IniStore::setFileReader({});
+    QVERIFY(store.load(path));
+    QCOMPARE(store.toBytes(), kFirstRunFile);
 }
 
 QTEST_GUILESS_MAIN(TestIniStore)

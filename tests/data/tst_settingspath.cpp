@@ -15,6 +15,7 @@ private slots:
     void iniFileNameFor_data();
     void iniFileNameFor();
     void settingsFileFollowsWritableFolder();
+    void lockedFolderByItsModes();
 };
 
 void TestSettingsPath::iniFileNameFor_data() {
@@ -72,12 +73,29 @@ void TestSettingsPath::settingsFileFollowsWritableFolder() {
         QCOMPARE(settingsFileFor(QStringLiteral("/proc/self/merido"), config),
                  config + QStringLiteral("/merido.ini"));
     }
-    if (::geteuid() != 0) {  // permission bits do not stop root
-        const QString locked = folder.filePath("locked");
-        QVERIFY(QDir(folder.path()).mkdir("locked"));
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-        QCOMPARE(settingsFileFor(locked + "/merido", config),
-                 config + QStringLiteral("/merido.ini"));
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder that exists but that this user may not write, as the file system answers it.
+    const QString locked = folder.filePath("locked");
+    QVERIFY(QDir(folder.path()).mkdir("locked"));
+    static QString lockedFolder;
+    lockedFolder = locked;
+    QCOMPARE(settingsFileFor(locked + "/merido", config,
+                             [](const QString& f) { return f != lockedFolder; }),
+             config + QStringLiteral("/merido.ini"));
+    QCOMPARE(settingsFileFor(locked + "/merido", config, [](const QString&) { return true; }),
+             locked + QStringLiteral("/merido.ini"));
+}
+
+void TestSettingsPath::lockedFolderByItsModes() {
+    if (::geteuid() == 0) {
+        QSKIP(
+            "root writes into a folder whatever its modes say; the choice itself is checked "
+            "in settingsFileFollowsWritableFolder");
     }
+    QTemporaryDir folder;
+    const QString config = folder.filePath("config/MERIDO");
+    const QString locked = folder.filePath("locked");
+    QVERIFY(QDir(folder.path()).mkdir("locked"));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    QCOMPARE(settingsFileFor(locked + "/merido", config), config + QStringLiteral("/merido.ini"));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -156,6 +156,53 @@ private slots:
         const QByteArray saved = ini.readAll();
         QCOMPARE(saved, settings);
     }
+
+    // "-show-debug" counts only as the one argument the program was started with, also when the
+    // toolkit takes options of its own (-style) out of the command line.
+    void showDebugOnlyAsTheOnlyArgument_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("alone") << QStringList{"-show-debug"} << true;
+        QTest::newRow("after a toolkit option")
+            << QStringList{"-style", "fusion", "-show-debug"} << false;
+        QTest::newRow("before a toolkit option")
+            << QStringList{"-show-debug", "-style", "fusion"} << false;
+    }
+    void showDebugOnlyAsTheOnlyArgument() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, shown);
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            QSKIP("needs an X server (the test runs under xvfb-run)");
+        }
+        QTemporaryDir folder;
+        const QString program = folder.filePath("merido");
+        QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
+        QFile ini(folder.filePath("merido.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Options]\nNo_Update_Check=1\nAuto_Connect=0\n");
+        ini.close();
+
+        QProcess merido;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        merido.setProcessEnvironment(env);
+        merido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        merido.start(program, arguments);
+        QVERIFY(merido.waitForStarted());
+        const auto visible = [](const QString& title) {
+            return !run("xdotool", {"search", "--onlyvisible", "--name", title}).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(visible("^MERIDO 1\\.0$"), 10000);
+        if (shown) {
+            QTRY_VERIFY_WITH_TIMEOUT(visible("^MERIDO - DEBUG$"), 5000);
+        } else {
+            QTest::qWait(1500);  // the first activation has long come
+            QVERIFY(!visible("^MERIDO - DEBUG$"));
+        }
+        QCOMPARE(QProcess::execute(QStringLiteral(XCLOSE_BINARY), {"MERIDO 1.0"}), 0);
+        QVERIFY(merido.waitForFinished(10000));
+        QCOMPARE(merido.exitCode(), 0);
+    }
 };
 
 QTEST_MAIN(TestEndToEnd)

@@ -1,6 +1,8 @@
 // What every command button and the F2 key put on the wire, and the state they leave.
 #include "formfixture.h"
 
+#include <QClipboard>
+
 namespace {
 const QString Unchanged = QStringLiteral("(unchanged)");
 }
@@ -162,6 +164,79 @@ private slots:
         QTest::mouseClick(f.form->ui.Button2, Qt::LeftButton);
         QVERIFY(f.peer->waitForReceivedSize(wire.size()));
         QCOMPARE(f.peer->received(), wire);
+    }
+
+    // Pasting keeps only the first line of the clipboard: the rest never becomes a command.
+    void pastedLinesBeyondTheFirstAreDropped_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("CR LF") << "" << 0 << "MVUP\r\nPWSTANDBY"
+                               << "MVUP";
+        QTest::newRow("LF") << "" << 0 << "MVUP\nPWSTANDBY\n"
+                            << "MVUP";
+        QTest::newRow("CR") << "" << 0 << "MVUP\rPWSTANDBY"
+                            << "MVUP";
+        QTest::newRow("break first") << "" << 0 << "\nPWSTANDBY"
+                                     << "";
+        QTest::newRow("into the middle") << "MV5" << 2 << "4\nPWSTANDBY"
+                                         << "MV45";
+        QTest::newRow("one line") << "MV" << 2 << "45"
+                                  << "MV45";
+    }
+    void pastedLinesBeyondTheFirstAreDropped() {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, after);
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.form->ui.PageControl1->setCurrentWidget(f.form->ui.TabSheet3);
+        QLineEdit* edit = f.form->ui.edCmd;
+        edit->setText(before);
+        edit->setCursorPosition(cursor);
+        QApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), after);
+        QTest::mouseClick(f.form->ui.Button2, Qt::LeftButton);
+        QVERIFY(f.peer->waitForReceivedSize(after.size() + 1));
+        QTest::qWait(50);
+        QCOMPARE(f.peer->received(), after.toLatin1() + '\r');
+
+        // The receiver address box behaves the same.
+        f.form->ui.PageControl1->setCurrentWidget(f.form->ui.TabSheet1);
+        f.form->ui.edIPAddr->clear();
+        QApplication::clipboard()->setText(QStringLiteral("127.0.0.1\n-c 1 other"));
+        QTest::keyClick(f.form->ui.edIPAddr, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.form->ui.edIPAddr->text(), QStringLiteral("127.0.0.1"));
+    }
+
+    // Whatever reaches the sending routine, one call puts one line on the wire, and the log
+    // shows exactly the bytes that went.
+    void oneCommandIsOneLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("CR inside") << "PWON\rPWSTANDBY" << QByteArray("PWON\r") << ">>> PWON";
+        QTest::newRow("LF inside") << "MVUP\nPWSTANDBY" << QByteArray("MVUP\r") << ">>> MVUP";
+        QTest::newRow("CR LF at the end") << "MUON\r\n" << QByteArray("MUON\r") << ">>> MUON";
+        QTest::newRow("outside Latin-1")
+            << QString("NSA\u20AC1") << QByteArray("NSA?1\r") << ">>> NSA?1";
+        QTest::newRow("Latin-1") << QString("NS\u00E9") << QByteArray("NS\xE9\r")
+                                 << QString(">>> NS\u00E9");
+    }
+    void oneCommandIsOneLine() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, wire);
+        QFETCH(QString, logged);
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.form->SendCommand(text);
+        QVERIFY(f.peer->waitForReceivedSize(wire.size()));
+        QTest::qWait(50);
+        QCOMPARE(f.peer->received(), wire);
+        QCOMPARE(f.logLines(), QStringList{logged});
     }
 
     void f2TogglesMuteOnlyWithoutModifiers_data() {

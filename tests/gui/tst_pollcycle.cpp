@@ -2,7 +2,59 @@
 #include "formfixture.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
 #include <cerrno>
+
+namespace {
+
+// Every log line as it is written, with what the window was doing at that moment: whether a poll
+// tick was running, how many timer ticks had come, whether a message box was up, and when.
+class LogWatch : public QObject {
+public:
+    struct Entry {
+        QString line;
+        bool inTimer;
+        int ticks;
+        bool boxUp;
+        qint64 atMs;
+    };
+
+    explicit LogWatch(FormFixture& f) : f_(f) {
+        clock_.start();
+        connect(f.form->Timer, &PollTimer::timeout, this, [this] { ++ticks; });
+        connect(f.debugForm->ui.Msgs, &QPlainTextEdit::textChanged, this, [this] { look(); });
+        seen_ = f.logLines().size();
+    }
+
+    int ticks = 0;
+    QList<Entry> entries;
+
+    const Entry* find(const QString& line) const {
+        for (const Entry& entry : entries) {
+            if (entry.line == line) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+    qint64 elapsed() const { return clock_.elapsed(); }
+
+private:
+    void look() {
+        const QStringList lines = f_.logLines();
+        for (qsizetype i = seen_; i < lines.size(); ++i) {
+            entries.append(
+                {lines[i], S::InTimer(*f_.form), ticks, f_.boxes.boxIsUp(), clock_.elapsed()});
+        }
+        seen_ = lines.size();
+    }
+
+    FormFixture& f_;
+    QElapsedTimer clock_;
+    qsizetype seen_ = 0;
+};
+
+}  // namespace
 
 class TestPollCycle : public QObject {
     Q_OBJECT
@@ -122,6 +174,17 @@ private slots:
         QCOMPARE(S::RxLine(*f.form).pending(), QByteArray("MV4"));
     }
 
+    // A receiver that ends its lines with CR LF puts the LF at the start of the next line; each
+    // received line is still one log line, its line feed drawn as a mark.
+    void lineFeedInsideALineIsOneLogLine() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.deliver("MV50\r\nMUOFF\r\nNSE1a\nb\r");
+        QCOMPARE(f.logLines(), (QStringList{"21", "<<< MV50", QString("<<< \u240AMUOFF"),
+                                            QString("<<< \u240ANSE1a\u240Ab")}));
+        QCOMPARE(f.debugForm->ui.Msgs->document()->blockCount(), 4);
+    }
+
     void readTimesOutAndLogsMinusOne() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
@@ -182,6 +245,147 @@ private slots:
         QCOMPARE(f.form->panelText(2), QStringLiteral("TRACK 0012"));
         QVERIFY(S::PollAllowed(*f.form));
         QVERIFY(!S::InTimer(*f.form));
+    }
+
+    // The same order of lines comes out whether the command waits or not; what shows the wait is
+    // when the command went: only after a timer tick had come and cleared InTimer.
+    void commandWaitsUntilALaterTickHasRun() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        LogWatch watch(f);
+        f.peer->send("MV50\rMUOFF\r");
+        QTest::qWait(30);
+        QTimer::singleShot(0, f.form.get(), [&] { f.form->ui.btnStandby->click(); });
+        f.form->Timer->setEnabled(true);
+        f.form->Timer->Tag = 1;
+        f.form->TimerTimer();
+        f.form->Timer->setEnabled(false);
+        QVERIFY(f.peer->waitForReceivedSize(10));
+        const LogWatch::Entry* sent = watch.find(QStringLiteral(">>> PWSTANDBY"));
+        QVERIFY(sent);
+        QVERIFY2(!sent->inTimer,
+                 "the command went out while the read tick was still marked running");
+        QVERIFY2(sent->ticks >= 1, "the command went out before any later timer tick");
+        QCOMPARE(f.peer->received(), QByteArray("PWSTANDBY\r"));
+    }
+
+    // A button pressed while a read tick dispatches waits for a later tick. Closing the window
+    // stops the timer, so that tick never comes: the wait must end with the close, and neither
+    // the waiting command nor the button's second one may go out afterwards.
+    void closingWhileACommandWaitsEndsTheWait() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.peer->send("MV50\rMUOFF\r");
+        QTest::qWait(30);
+        bool closed = false;
+        bool rescued = false;
+        QTimer::singleShot(0, f.form.get(), [&] { f.form->ui.btnFM->click(); });
+        QTimer::singleShot(100, f.form.get(), [&] {
+            f.form->close();
+            closed = true;
+        });
+        // Should the wait outlive the close, end it from here so that the test can fail.
+        QTimer::singleShot(3000, f.form.get(), [&] {
+            if (S::InTimer(*f.form)) {
+                rescued = true;
+                S::InTimer(*f.form) = false;
+            }
+        });
+        f.form->Timer->setEnabled(true);
+        f.form->Timer->Tag = 1;
+        QElapsedTimer clock;
+        clock.start();
+        f.form->TimerTimer();
+        QVERIFY(closed);
+        QVERIFY2(!rescued, "the command kept waiting after the window had closed");
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(!S::InTimer(*f.form));
+        QTest::qWait(100);
+        QCOMPARE(f.peer->received(), QByteArray());
+        QVERIFY(f.peer->waitForEndOfFile(0));
+        QCOMPARE(f.boxes.texts(), QStringList());
+        // The rest of the read was still dispatched.
+        QCOMPARE(f.logLines(), (QStringList{"11", "<<< MV50", "<<< MUOFF"}));
+    }
+
+    // Every command line is preceded by a 100 ms pause, so a two-line button takes two pauses.
+    void eachCommandFollowsAPause() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        LogWatch watch(f);
+        const qint64 clicked = watch.elapsed();
+        f.form->ui.btnFM->click();
+        QVERIFY(f.peer->waitForReceivedSize(15));
+        QCOMPARE(f.peer->received(), QByteArray("SITUNER\rTMANFM\r"));
+        const LogWatch::Entry* first = watch.find(QStringLiteral(">>> SITUNER"));
+        const LogWatch::Entry* second = watch.find(QStringLiteral(">>> TMANFM"));
+        QVERIFY(first && second);
+        QVERIFY2(first->atMs - clicked >= 100, qPrintable(QString::number(first->atMs - clicked)));
+        QVERIFY2(second->atMs - first->atMs >= 100,
+                 qPrintable(QString::number(second->atMs - first->atMs)));
+    }
+
+    // A tick that starts while another is still dispatching the lines of its read must leave the
+    // socket and the partial line alone: bytes that arrive meanwhile wait for the next read.
+    void nestedTickLeavesTheSocketToTheRunningTick() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.peer->send("MV50\rMUOFF\rSI");
+        QTest::qWait(30);
+        bool nestedRan = false;
+        QTimer::singleShot(0, f.form.get(), [&] {
+            // The rest of the line arrives while the first line is dispatched; a tick comes.
+            f.peer->send("CD\r");
+            QTest::qSleep(50);
+            f.form->TimerTimer();
+            nestedRan = true;
+        });
+        S::PollAllowed(*f.form) = true;
+        f.form->Timer->Tag = 1;
+        f.form->TimerTimer();
+        QVERIFY(nestedRan);
+        QCOMPARE(f.logLines(), (QStringList{"13", "<<< MV50", "<<< MUOFF"}));
+        QCOMPARE(S::RxLine(*f.form).pending(), QByteArray("SI"));
+        QCOMPARE(f.peer->received(), QByteArray());  // nor did it send queries
+
+        f.form->Timer->Tag = 1;
+        f.form->TimerTimer();
+        QCOMPARE(f.logLines().mid(3), (QStringList{"3", "<<< SICD"}));
+        QCOMPARE(S::CurrentSource(*f.form), srcCD);
+    }
+
+    // After a refused reconnect the old timer still runs. A failed send shows its box, and no
+    // tick touches the socket until the box has been closed; from then on polling goes on.
+    void pollingWaitsUntilTheSendErrorBoxCloses() {
+        FormFixture f;
+        f.form->btnConnectClick();
+        QVERIFY(f.peer->waitForReceivedSize(5));
+        quint16 closedPort;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            closedPort = probe.serverPort();
+        }
+        f.form->ReceiverPort = closedPort;
+        f.form->btnConnectClick();
+        QCOMPARE(f.boxes.boxes.size(), 1);
+        QVERIFY(f.boxes.texts().first().startsWith("Connect socket error = "));
+        QVERIFY(f.form->Timer->isEnabled());
+
+        f.boxes.answerAfterMs = 900;  // three ticks while the box is up
+        LogWatch watch(f);
+        f.form->btnStandbyClick();
+        QCOMPARE(f.boxes.boxes.size(), 2);
+        QVERIFY(f.boxes.texts().last().startsWith("Send socket error = "));
+        QVERIFY(watch.ticks >= 2);
+        for (const LogWatch::Entry& entry : watch.entries) {
+            QVERIFY2(!entry.boxUp, qPrintable("logged while the box was up: " + entry.line));
+        }
+        QVERIFY(S::PollAllowed(*f.form));
+        QTRY_VERIFY(watch.entries.size() >= 1);
+        QVERIFY(watch.entries.first().line.startsWith(">>> socket error : ") ||
+                watch.entries.first().line == "-1");
     }
 
     void burstOfStatusLinesInOneRead() {

@@ -307,6 +307,28 @@ private slots:
                                          "[device]\nip_address=127.0.0.1\n"));
     }
 
+    // A settings file from someone else must not make Connect run a program of theirs.
+    void settingsFileNamesNoProgramToRun() {
+        StartupFixture f;
+        const QString marker = f.folder.filePath(QStringLiteral("ran"));
+        const QString foreign = f.folder.filePath(QStringLiteral("foreign-program"));
+        QFile script(foreign);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\nexit 0\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        f.writeIni(
+            "[Device]\nIP_Address=127.0.0.1\nPort=%PORT%\n\n[Options]\nNo_Update_Check=1\n"
+            "Auto_Connect=1\nPing_Program=" +
+            QFile::encodeName(foreign) + "\n");
+        QVERIFY(f.start());
+        QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
+        QCOMPARE(f.pingLog(), QStringList{"-c 1 -W 2 127.0.0.1"});
+        QVERIFY(!QFile::exists(marker));
+        f.form->close();
+        QVERIFY(f.readIni().contains("Ping_Program=" + QFile::encodeName(foreign) + "\n"));
+    }
+
     void readOnlyKeysAreReadNeverWritten() {
         StartupFixture f;
         LocalHttpServer otherServer;

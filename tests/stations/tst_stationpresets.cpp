@@ -360,21 +360,24 @@ private slots:
         QTest::addColumn<int>("clickedRow");
         QTest::addColumn<QStringList>("namesAfter");
         QTest::addColumn<int>("rowsAfter");
-        QTest::newRow("second of three") << 3 << 2 << QStringList{"P1", "P3"} << 4;
-        QTest::newRow("first of three") << 3 << 1 << QStringList{"P2", "P3"} << 4;
-        QTest::newRow("last of three") << 3 << 3 << QStringList{"P1", "P2"} << 4;
-        QTest::newRow("the only preset") << 1 << 1 << QStringList{} << 4;
-        QTest::newRow("fifth of five") << 5 << 5 << QStringList{"P1", "P2", "P3", "P4"} << 5;
+        QTest::addColumn<int>("currentAfter");  // 0: no preset is left to be current
+        QTest::newRow("second of three") << 3 << 2 << QStringList{"P1", "P3"} << 4 << 2;
+        QTest::newRow("first of three") << 3 << 1 << QStringList{"P2", "P3"} << 4 << 1;
+        QTest::newRow("last of three") << 3 << 3 << QStringList{"P1", "P2"} << 4 << 2;
+        QTest::newRow("the only preset") << 1 << 1 << QStringList{} << 4 << 0;
+        QTest::newRow("fifth of five") << 5 << 5 << QStringList{"P1", "P2", "P3", "P4"} << 5 << 4;
         QTest::newRow("empty row below the presets")
-            << 3 << 4 << QStringList{"P1", "P2", "P3"} << 5;
-        QTest::newRow("empty row, no presets") << 0 << 2 << QStringList{} << 5;
+            << 3 << 4 << QStringList{"P1", "P2", "P3"} << 5 << 4;
+        QTest::newRow("empty row, no presets") << 0 << 2 << QStringList{} << 5 << 0;
     }
     void removeTheCurrentPreset() {
         QFETCH(int, presets);
         QFETCH(int, clickedRow);
         QFETCH(QStringList, namesAfter);
         QFETCH(int, rowsAfter);
+        QFETCH(int, currentAfter);
         FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());  // so that anything "-" sent would reach the receiver
         showPresetsPage(*f.form);
         seedPresets(*f.form, numberedPresets(presets));
         clickGridRow(*f.form, clickedRow);
@@ -394,7 +397,12 @@ private slots:
         }
         QCOMPARE(gridRows(*f.form), expected);
         QCOMPARE(headerTexts(*f.form), Headers);
+        if (currentAfter > 0) {
+            QCOMPARE(f.form->gridCurrentRow(), currentAfter);
+        }
+        QTest::qWait(50);
         QVERIFY(f.peer->received().isEmpty());
+        QVERIFY(S::PollAllowed(*f.form));
     }
 
     // Down to the header row alone, which "-" leaves standing; "+" then grows the grid again.
@@ -420,6 +428,34 @@ private slots:
         QCOMPARE(S::StationCount(*f.form), 1);
         QCOMPARE(f.form->gridRowCount(), 2);
         QCOMPARE(presetInRow(*f.form, 1), added);
+        QCOMPARE(headerTexts(*f.form), Headers);
+        // The new preset is the current row: "TUNE" tunes it, not the header's texts.
+        QCOMPARE(f.form->gridCurrentRow(), 1);
+        QVERIFY(f.connectAndHoldTimer());
+        // The receiver's tuner report, read while "TUNE" waits for it.
+        QTimer::singleShot(300, f.form.get(), [&] { S::CurrentSource(*f.form) = srcTuner; });
+        QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
+        QVERIFY(f.peer->waitForReceivedSize(37));
+        QTest::qWait(50);
+        QCOMPARE(f.peer->received(), QByteArray("SITUNER\rTMANAM\rTMANMANUAL\rTFAN105300\r"));
+        // "-" removes it.
+        QTest::mouseClick(f.form->ui.sbRemoveStation, Qt::LeftButton);
+        QCOMPARE(S::StationCount(*f.form), 0);
+        QCOMPARE(f.form->gridRowCount(), 1);
+    }
+
+    // With no row at all below the header, "TUNE" reads no preset: the header is no preset.
+    void tuneWithNoRowLeftReadsNoHeader() {
+        FormFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        showPresetsPage(*f.form);
+        f.form->ui.sgStations->setRowCount(0);
+        QCOMPARE(f.form->gridCurrentRow(), 0);
+        QTimer::singleShot(300, f.form.get(), [&] { S::CurrentSource(*f.form) = srcTuner; });
+        QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
+        QVERIFY(f.peer->waitForReceivedSize(19));
+        QTest::qWait(50);
+        QCOMPARE(f.peer->received(), QByteArray("SITUNER\rTMANMANUAL\r"));
         QCOMPARE(headerTexts(*f.form), Headers);
     }
 };

@@ -1,4 +1,5 @@
-// The diagnostic window: its layout, Clear, Copy and how it follows a resize.
+// The diagnostic window: its layout, the log as the main window writes it, Clear, Copy and how it
+// follows a resize.
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include "debug.h"
+#include "mainunit.h"
 
 class TestDebugWindow : public QObject {
     Q_OBJECT
@@ -17,7 +19,8 @@ private slots:
 
     void designLayout();
     void tabOrderStartsWithTheLog();
-    void appendLineAddsOneLineEach();
+    void logMessageAddsOneLineEachWhileShown();
+    void nothingIsLoggedWhileHiddenOrPaused();
     void clearEmptiesTheLogAfterThePause();
     void copyPutsEveryLineOnTheClipboardAsPlainText();
     void copyOfAnEmptyLogLeavesTheClipboardAlone();
@@ -27,15 +30,23 @@ private slots:
     void resizeKeepsPanelAlongTheBottom();
 
 private:
+    // What the program logs goes through the main window's LogMessage.
+    void log(const QString& line) { main_->LogMessage(line); }
+
     TDebugForm* form_ = nullptr;
+    TForm1* main_ = nullptr;
 };
 
 void TestDebugWindow::init() {
     form_ = new TDebugForm;
+    main_ = new TForm1;
+    main_->setWindows(nullptr, form_, nullptr);
     QApplication::clipboard()->clear();
 }
 
 void TestDebugWindow::cleanup() {
+    delete main_;
+    main_ = nullptr;
     delete form_;
     form_ = nullptr;
 }
@@ -93,18 +104,38 @@ void TestDebugWindow::tabOrderStartsWithTheLog() {
     QCOMPARE(order, expected);
 }
 
-void TestDebugWindow::appendLineAddsOneLineEach() {
-    form_->appendLine(QStringLiteral(">>> PWON"));
-    form_->appendLine(QString());
-    form_->appendLine(QStringLiteral("<<< PWON"));
-    QCOMPARE(form_->ui.Msgs->toPlainText(), QStringLiteral(">>> PWON\n\n<<< PWON"));
-    QCOMPARE(form_->ui.Msgs->document()->blockCount(), 3);
+void TestDebugWindow::logMessageAddsOneLineEachWhileShown() {
+    form_->show();
+    log(QStringLiteral(">>> PWON"));
+    log(QString());
+    log(QStringLiteral("<<< PWON"));
+    // A received line may hold line feeds (and a text carriage returns): still one line each.
+    log(QStringLiteral("<<< \nMV50\nX"));
+    log(QStringLiteral("a\rb"));
+    QCOMPARE(form_->ui.Msgs->toPlainText(), QStringLiteral(">>> PWON\n\n<<< PWON\n"
+                                                           "<<< \u240AMV50\u240AX\na\u240Db"));
+    QCOMPARE(form_->ui.Msgs->document()->blockCount(), 5);
+}
+
+void TestDebugWindow::nothingIsLoggedWhileHiddenOrPaused() {
+    log(QStringLiteral("never shown"));
+    QVERIFY(form_->ui.Msgs->toPlainText().isEmpty());
+    form_->show();
+    log(QStringLiteral("one"));
+    QTest::mouseClick(form_->ui.cbPause, Qt::LeftButton);
+    QVERIFY(form_->ui.cbPause->isChecked());
+    log(QStringLiteral("paused"));
+    QTest::mouseClick(form_->ui.cbPause, Qt::LeftButton);
+    log(QStringLiteral("two"));
+    form_->close();  // the user closes it: logging stops
+    log(QStringLiteral("closed"));
+    QCOMPARE(form_->ui.Msgs->toPlainText(), QStringLiteral("one\ntwo"));
 }
 
 void TestDebugWindow::clearEmptiesTheLogAfterThePause() {
     form_->show();
-    form_->appendLine(QStringLiteral(">>> SI?"));
-    form_->appendLine(QStringLiteral("-1"));
+    log(QStringLiteral(">>> SI?"));
+    log(QStringLiteral("-1"));
     QVERIFY(!form_->ui.Msgs->toPlainText().isEmpty());
 
     QElapsedTimer clock;
@@ -115,7 +146,7 @@ void TestDebugWindow::clearEmptiesTheLogAfterThePause() {
     QCOMPARE(form_->ui.Msgs->document()->blockCount(), 1);
 
     // The log goes on from an empty first line.
-    form_->appendLine(QStringLiteral("<<< SICD"));
+    log(QStringLiteral("<<< SICD"));
     QCOMPARE(form_->ui.Msgs->toPlainText(), QStringLiteral("<<< SICD"));
 }
 
@@ -124,7 +155,7 @@ void TestDebugWindow::copyPutsEveryLineOnTheClipboardAsPlainText() {
     QApplication::clipboard()->setText(QStringLiteral("something else"));
     const QStringList lines{">>> PWON", "6", "<<< PWON", "<<< MV50", "0"};
     for (const QString& line : lines) {
-        form_->appendLine(line);
+        log(line);
     }
     // The user's own typing is part of the log too.
     form_->ui.Msgs->moveCursor(QTextCursor::End);
@@ -169,7 +200,7 @@ void TestDebugWindow::buttonsLeavePauseAsItIs() {
     QFETCH(QString, button);
     QFETCH(bool, paused);
     form_->show();
-    form_->appendLine(QStringLiteral("<<< MUOFF"));
+    log(QStringLiteral("<<< MUOFF"));
     form_->ui.cbPause->setChecked(paused);
     auto* pushButton = form_->findChild<QPushButton*>(button);
     QVERIFY(pushButton);

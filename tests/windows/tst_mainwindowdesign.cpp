@@ -16,7 +16,9 @@
 
 #include <memory>
 
-#include "ui_mainunit.h"
+#include "mainunit.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -111,6 +113,7 @@ private slots:
     void cleanup();
 
     void theWindow();
+    void clientAreas();
     void controls_data();
     void controls();
     void noOtherButtonsOrHints();
@@ -134,13 +137,14 @@ private:
         return host_->findChild<T*>(QString::fromLatin1(name));
     }
 
-    std::unique_ptr<QWidget> host_;
-    Ui::TForm1 ui_;
+    // The main window itself, its settings file in a folder of its own.
+    QTemporaryDir folder_;
+    std::unique_ptr<TForm1> host_;
 };
 
 void TestMainWindowDesign::init() {
-    host_ = std::make_unique<QWidget>();
-    ui_.setupUi(host_.get());
+    host_ = std::make_unique<TForm1>();
+    host_->ProgramFilePath = folder_.filePath(QStringLiteral("merido"));
 }
 
 void TestMainWindowDesign::cleanup() {
@@ -153,6 +157,44 @@ void TestMainWindowDesign::theWindow() {
     QCOMPARE(host_->size(), QSize(459, 309));
     QCOMPARE(host_->minimumSize(), QSize(459, 309));
     QCOMPARE(host_->maximumSize(), QSize(459, 309));
+    // System menu and minimise, no maximise; a fixed frame.
+    const Qt::WindowFlags flags = host_->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::MSWindowsFixedSizeDialogHint);
+    host_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
+    host_->resize(600, 400);
+    QCOMPARE(host_->size(), QSize(459, 309));
+}
+
+// Every page and the group box offer exactly the design's client area, so the controls placed
+// at design positions fill them: no strip beside the display list, the grid or the panels.
+void TestMainWindowDesign::clientAreas() {
+    host_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
+    QTabWidget* pages = host_->ui.PageControl1;
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        QCOMPARE(pages->currentWidget()->size(), QSize(451, 258));
+        // Centred in the tab widget's frame.
+        const QRect page(pages->currentWidget()->mapTo(pages, QPoint()), QSize(451, 258));
+        QVERIFY(pages->rect().contains(page));
+        QCOMPARE(page.left(), pages->width() - 1 - page.right());
+    }
+    const QRect pageRect(0, 0, 451, 258);
+    QCOMPARE(host_->ui.lbNSE->geometry().united(host_->ui.pnDisplay->geometry()), pageRect);
+    QCOMPARE(host_->ui.sgStations->geometry().united(host_->ui.pnStations->geometry()), pageRect);
+
+    QGroupBox* group = host_->ui.GroupBox1;
+    QCOMPARE(group->contentsRect(), QRect(2, 16, 420, 39));
+    const QPoint client = group->contentsRect().topLeft();
+    QCOMPARE(host_->ui.Button2->pos() - client, QPoint(198, 6));
+    QCOMPARE(host_->ui.edCmd->pos() - client, QPoint(14, 6));
 }
 
 void TestMainWindowDesign::controls_data() {
@@ -208,7 +250,7 @@ void TestMainWindowDesign::noOtherButtonsOrHints() {
 }
 
 void TestMainWindowDesign::pagesInOrder() {
-    QTabWidget* pages = ui_.PageControl1;
+    QTabWidget* pages = host_->ui.PageControl1;
     QCOMPARE(pages->count(), 4);
     const QStringList names{"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet3"};
     const QStringList captions{"Controls", "Display", "Radio Stations", "Options"};
@@ -217,17 +259,7 @@ void TestMainWindowDesign::pagesInOrder() {
         QCOMPARE(pages->tabText(i), captions[i]);
     }
     QCOMPARE(pages->currentIndex(), 0);
-    QCOMPARE(pages->currentWidget(), ui_.TabSheet1);
-
-    // Every page offers at least the design's 451 x 258 client area.
-    host_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
-    for (int i = 0; i < 4; ++i) {
-        pages->setCurrentIndex(i);
-        const QSize page = pages->currentWidget()->size();
-        QVERIFY2(page.width() >= 451 && page.height() >= 258,
-                 qPrintable(QStringLiteral("%1x%2").arg(page.width()).arg(page.height())));
-    }
+    QCOMPARE(pages->currentWidget(), host_->ui.TabSheet1);
 }
 
 void TestMainWindowDesign::controlsPageTabOrder() {
@@ -237,27 +269,27 @@ void TestMainWindowDesign::controlsPageTabOrder() {
                                "btnStop",   "btnRand",    "btnMute",     "btnInternetRadio",
                                "btnAM",     "btnStandby", "btnTuneDown", "btnTuneUp"};
     QStringList order;
-    QWidget* w = ui_.edIPAddr;
+    QWidget* w = host_->ui.edIPAddr;
     do {
-        if (w->parentWidget() == ui_.TabSheet1 && (w->focusPolicy() & Qt::TabFocus)) {
+        if (w->parentWidget() == host_->ui.TabSheet1 && (w->focusPolicy() & Qt::TabFocus)) {
             order << w->objectName();
         }
         w = w->nextInFocusChain();
-    } while (w != ui_.edIPAddr);
+    } while (w != host_->ui.edIPAddr);
     QCOMPARE(order, expected);
 }
 
 void TestMainWindowDesign::optionsPageTabOrder() {
-    QWidget* w = ui_.Button2->nextInFocusChain();
+    QWidget* w = host_->ui.Button2->nextInFocusChain();
     while (!(w->focusPolicy() & Qt::TabFocus)) {
         w = w->nextInFocusChain();
     }
-    QCOMPARE(w, ui_.edCmd);
+    QCOMPARE(w, host_->ui.edCmd);
     w = w->nextInFocusChain();
     while (!(w->focusPolicy() & Qt::TabFocus)) {
         w = w->nextInFocusChain();
     }
-    QCOMPARE(w, ui_.cbAutoConnect);
+    QCOMPARE(w, host_->ui.cbAutoConnect);
 }
 
 void TestMainWindowDesign::speedButtons_data() {
@@ -322,7 +354,7 @@ void TestMainWindowDesign::textButtonFonts() {
 }
 
 void TestMainWindowDesign::connectStatusLook() {
-    QLabel* status = ui_.pnConnectStatus;
+    QLabel* status = host_->ui.pnConnectStatus;
     QVERIFY(status->autoFillBackground());
     QCOMPARE(status->alignment(), Qt::AlignCenter);
     QVERIFY(status->font().bold());
@@ -334,27 +366,27 @@ void TestMainWindowDesign::connectStatusLook() {
 }
 
 void TestMainWindowDesign::startStates() {
-    QCOMPARE(ui_.edIPAddr->alignment(), Qt::AlignCenter);
-    QCOMPARE(ui_.pbVolume->minimum(), 0);
-    QCOMPARE(ui_.pbVolume->maximum(), 100);
-    QCOMPARE(ui_.pbVolume->value(), 0);
-    QVERIFY(!ui_.pbVolume->isTextVisible());
-    QVERIFY(ui_.lbWebsite->alignment() & Qt::AlignRight);
-    QCOMPARE(ui_.lbWebsite->textFormat() == Qt::RichText, false);
-    QVERIFY(!ui_.lbWebsite->openExternalLinks());
-    QVERIFY(ui_.Image1->pixmap().isNull());
-    QVERIFY(!ui_.cbAutoConnect->isChecked());
-    QCOMPARE(ui_.lbNSE->count(), 0);
-    QCOMPARE(ui_.lbNSE->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(ui_.lbNSE->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    for (QToolButton* b :
-         {ui_.sbCursorUp, ui_.sbCursorDown, ui_.sbEnter, ui_.sbRefresh, ui_.sbMuteOff}) {
-        QVERIFY2(b->icon().isNull(), qPrintable(b->objectName()));
+    QCOMPARE(host_->ui.edIPAddr->alignment(), Qt::AlignCenter);
+    QCOMPARE(host_->ui.pbVolume->minimum(), 0);
+    QCOMPARE(host_->ui.pbVolume->maximum(), 100);
+    QCOMPARE(host_->ui.pbVolume->value(), 0);
+    QVERIFY(!host_->ui.pbVolume->isTextVisible());
+    QVERIFY(host_->ui.lbWebsite->alignment() & Qt::AlignRight);
+    QCOMPARE(host_->ui.lbWebsite->textFormat() == Qt::RichText, false);
+    QVERIFY(!host_->ui.lbWebsite->openExternalLinks());
+    QCOMPARE(host_->ui.Image1->pixmap().size(), QSize(48, 48));
+    QVERIFY(!host_->ui.cbAutoConnect->isChecked());
+    QCOMPARE(host_->ui.lbNSE->count(), 0);
+    QCOMPARE(host_->ui.lbNSE->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(host_->ui.lbNSE->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (QToolButton* b : {host_->ui.sbCursorUp, host_->ui.sbCursorDown, host_->ui.sbEnter,
+                           host_->ui.sbRefresh, host_->ui.sbMuteOff}) {
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
     }
 }
 
 void TestMainWindowDesign::stationsGrid() {
-    QTableWidget* grid = ui_.sgStations;
+    QTableWidget* grid = host_->ui.sgStations;
     QCOMPARE(grid->columnCount(), 3);
     QCOMPARE(grid->rowCount(), 4);
     QVERIFY(!grid->verticalHeader()->isVisibleTo(grid));
