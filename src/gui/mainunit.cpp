@@ -4,6 +4,7 @@
 #include "debug.h"
 #include "glyphs.h"
 #include "numberformat.h"
+#include "receiverfinder.h"
 #include "receiversocket.h"
 #include "releaseinfo.h"
 
@@ -36,6 +37,7 @@ TForm1::TForm1(QWidget* parent)
     ui.sbEnter->setIcon(merido::enterGlyph());
     ui.sbRefresh->setIcon(merido::refreshGlyph());
     ui.sbMuteOff->setIcon(merido::muteGlyph());
+    Finder = new ReceiverFinder(ui.edIPAddr);
     connectHandlers();
     FormCreate();
 }
