@@ -22,13 +22,17 @@ QString cleaned(const QString& text) {
             break;
         }
     }
-    return out.left(DeviceFieldMaxChars);
+    out.truncate(DeviceFieldMaxChars);
+    if (!out.isEmpty() && out.back().isHighSurrogate()) {
+        out.chop(1);  // never half a character
+    }
+    return out;
 }
 
 }  // namespace
 
 std::optional<DeviceDescription> parseDeviceDescription(QByteArrayView xml) {
-    QXmlStreamReader reader(xml);
+    QXmlStreamReader reader(xml.toByteArray());
     reader.setNamespaceProcessing(true);
     DeviceDescription description;
     bool inRootDevice = false;
