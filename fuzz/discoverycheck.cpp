@@ -61,8 +61,7 @@ QString checkDiscoveryInput(QByteArrayView input) {
         }
     }
     const std::optional<SsdpReply> again = parseSsdpReply(input);
-    if (again.has_value() != reply.has_value() ||
-        (reply && again->location != reply->location)) {
+    if (again.has_value() != reply.has_value() || (reply && again->location != reply->location)) {
         return QStringLiteral("answer read differently the second time");
     }
 
@@ -71,10 +70,9 @@ QString checkDiscoveryInput(QByteArrayView input) {
         if (description->manufacturer.isEmpty()) {
             return QStringLiteral("description taken without a manufacturer");
         }
-        for (const auto& [name, field] :
-             {std::pair{"friendlyName", &description->friendlyName},
-              std::pair{"manufacturer", &description->manufacturer},
-              std::pair{"modelName", &description->modelName}}) {
+        for (const auto& [name, field] : {std::pair{"friendlyName", &description->friendlyName},
+                                          std::pair{"manufacturer", &description->manufacturer},
+                                          std::pair{"modelName", &description->modelName}}) {
             const QString problem = fieldProblem(name, *field);
             if (!problem.isEmpty()) {
                 return problem;

@@ -82,8 +82,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("friendly-name"),
         QStringLiteral("The receiver's name in its device description."), QStringLiteral("name"),
         QStringLiteral("Living Room"));
-    parser.addOptions({listenOption, portOption, makeOption, verboseOption, ssdpPortOption,
-                       friendlyNameOption});
+    parser.addOptions(
+        {listenOption, portOption, makeOption, verboseOption, ssdpPortOption, friendlyNameOption});
     parser.process(app);
 
     QTextStream out(stdout);

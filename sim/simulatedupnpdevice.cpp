@@ -101,8 +101,9 @@ void SimulatedUpnpDevice::readSearches() {
                                     QByteArray::number(http_->serverPort()) + "/description.xml";
         const QByteArray answer =
             "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: " + location +
-            "\r\nSERVER: Linux/5.0 UPnP/1.0 merido-sim/1.0\r\nST: " + target + "\r\nUSN: " +
-            DeviceUuid + (target == DeviceUuid ? QByteArray() : "::" + target) + "\r\n\r\n";
+            "\r\nSERVER: Linux/5.0 UPnP/1.0 merido-sim/1.0\r\nST: " + target +
+            "\r\nUSN: " + DeviceUuid + (target == DeviceUuid ? QByteArray() : "::" + target) +
+            "\r\n\r\n";
         ssdp_->writeDatagram(answer, request.senderAddress(), quint16(request.senderPort()));
         ++searchesAnswered_;
     }

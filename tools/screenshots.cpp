@@ -240,8 +240,8 @@ int main(int argc, char* argv[]) {
     if (auto* finder = Form1.findChild<ReceiverFinder*>()) {
         finder->findAction()->trigger();
         QMenu* menu = finder->menu();
-        if (menu && waitFor([&] { return !finder->discovery()->isRunning(); }, "the search",
-                            8000)) {
+        if (menu &&
+            waitFor([&] { return !finder->discovery()->isRunning(); }, "the search", 8000)) {
             if (!menu->actions().isEmpty()) {
                 menu->setActiveAction(menu->actions().first());
             }

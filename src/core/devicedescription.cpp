@@ -40,40 +40,40 @@ std::optional<DeviceDescription> parseDeviceDescription(QByteArrayView xml) {
     int depth = 0;  // element depth: 1 is the root element, 2 its children
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            return std::nullopt;  // no document type, so no entity can ever be expanded
-        case QXmlStreamReader::EntityReference:
-            return std::nullopt;
-        case QXmlStreamReader::StartElement: {
-            ++depth;
-            const QStringView name = reader.name();
-            if (depth == 2 && !sawRootDevice && name == u"device") {
-                inRootDevice = true;
-                sawRootDevice = true;
-            } else if (depth == 3 && inRootDevice) {
-                QString* field = name == u"friendlyName"   ? &description.friendlyName
-                                 : name == u"manufacturer" ? &description.manufacturer
-                                 : name == u"modelName"    ? &description.modelName
-                                                           : nullptr;
-                if (field) {
-                    // Only the first of a repeated field counts.
-                    const QString text = reader.readElementText();
-                    --depth;  // readElementText consumed the end element
-                    if (field->isEmpty()) {
-                        *field = cleaned(text);
+            case QXmlStreamReader::DTD:
+                return std::nullopt;  // no document type, so no entity can ever be expanded
+            case QXmlStreamReader::EntityReference:
+                return std::nullopt;
+            case QXmlStreamReader::StartElement: {
+                ++depth;
+                const QStringView name = reader.name();
+                if (depth == 2 && !sawRootDevice && name == u"device") {
+                    inRootDevice = true;
+                    sawRootDevice = true;
+                } else if (depth == 3 && inRootDevice) {
+                    QString* field = name == u"friendlyName"   ? &description.friendlyName
+                                     : name == u"manufacturer" ? &description.manufacturer
+                                     : name == u"modelName"    ? &description.modelName
+                                                               : nullptr;
+                    if (field) {
+                        // Only the first of a repeated field counts.
+                        const QString text = reader.readElementText();
+                        --depth;  // readElementText consumed the end element
+                        if (field->isEmpty()) {
+                            *field = cleaned(text);
+                        }
                     }
                 }
+                break;
             }
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (depth == 2) {
-                inRootDevice = false;
-            }
-            --depth;
-            break;
-        default:
-            break;
+            case QXmlStreamReader::EndElement:
+                if (depth == 2) {
+                    inRootDevice = false;
+                }
+                --depth;
+                break;
+            default:
+                break;
         }
     }
     if (reader.hasError() || !sawRootDevice || description.manufacturer.isEmpty()) {

@@ -30,8 +30,8 @@ QString receiverEntryText(const DiscoveredReceiver& receiver) {
 }
 
 bool receiverEntryLess(const DiscoveredReceiver& a, const DiscoveredReceiver& b) {
-    const int byName = QString::compare(receiverName(a.description),
-                                        receiverName(b.description), Qt::CaseInsensitive);
+    const int byName = QString::compare(receiverName(a.description), receiverName(b.description),
+                                        Qt::CaseInsensitive);
     if (byName != 0) {
         return byName < 0;
     }
@@ -137,8 +137,7 @@ void ReceiverDiscovery::readAnswers(QUdpSocket* socket) {
 void ReceiverDiscovery::takeAnswer(const QByteArray& datagram, const QHostAddress& sender) {
     bool isIPv4 = false;
     const quint32 ipv4 = sender.toIPv4Address(&isIPv4);
-    if (!isIPv4 || answeredAddresses_.contains(ipv4) ||
-        answeredAddresses_.size() >= MaxAddresses) {
+    if (!isIPv4 || answeredAddresses_.contains(ipv4) || answeredAddresses_.size() >= MaxAddresses) {
         return;
     }
     const std::optional<SsdpReply> reply = parseSsdpReply(datagram);
@@ -193,9 +192,9 @@ void ReceiverDiscovery::descriptionArrived(QNetworkReply* reply, const QHostAddr
             parseDeviceDescription(reply->read(MaxDescriptionBytes + 1));
         if (description && isSupportedReceiverMaker(description->manufacturer)) {
             const DiscoveredReceiver receiver{sender, *description};
-            receivers_.insert(std::upper_bound(receivers_.begin(), receivers_.end(), receiver,
-                                               receiverEntryLess),
-                              receiver);
+            receivers_.insert(
+                std::upper_bound(receivers_.begin(), receivers_.end(), receiver, receiverEntryLess),
+                receiver);
             emit receiverFound(receiver);
         }
     }

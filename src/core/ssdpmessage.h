@@ -23,7 +23,7 @@ inline constexpr qsizetype SsdpMaxReplyBytes = 8192;
 QByteArray ssdpSearchRequest(const QHostAddress& host, quint16 port, QByteArrayView searchTarget);
 
 struct SsdpReply {
-    QUrl location;           // where the device description lives; always an http URL
+    QUrl location;            // where the device description lives; always an http URL
     QByteArray searchTarget;  // the ST header, empty when missing
 };
 

@@ -56,8 +56,8 @@ void TForm1::LoadSettings() {
             Options, QStringLiteral("Release_Info_URL"), CheckUpdateForm->ReleaseInfoURL);
     }
     // Where "Find receivers" asks; a loopback stand-in lets the demo and the tests answer.
-    const QHostAddress discoveryAddress(ini.readString(
-        Options, QStringLiteral("Discovery_Address"), QLatin1String(SsdpDefaultAddress)));
+    const QHostAddress discoveryAddress(ini.readString(Options, QStringLiteral("Discovery_Address"),
+                                                       QLatin1String(SsdpDefaultAddress)));
     const qint32 discoveryPort =
         ini.readInteger(Options, QStringLiteral("Discovery_Port"), SsdpDefaultPort);
     if (discoveryAddress.protocol() == QAbstractSocket::IPv4Protocol && discoveryPort >= 1 &&

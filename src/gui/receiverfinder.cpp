@@ -46,8 +46,7 @@ void ReceiverFinder::startSearch() {
     }
     if (!discovery_) {
         discovery_ = new ReceiverDiscovery(this);
-        connect(discovery_, &ReceiverDiscovery::receiverFound, this,
-                &ReceiverFinder::addReceiver);
+        connect(discovery_, &ReceiverDiscovery::receiverFound, this, &ReceiverFinder::addReceiver);
         connect(discovery_, &ReceiverDiscovery::finished, this, &ReceiverFinder::searchFinished);
     }
     if (!menu_) {

@@ -51,8 +51,7 @@ void ScriptedResponder::answer() {
             continue;
         }
         for (const auto& [socket, datagram] : std::as_const(answers_)) {
-            socket->writeDatagram(datagram, request.senderAddress(),
-                                  quint16(request.senderPort()));
+            socket->writeDatagram(datagram, request.senderAddress(), quint16(request.senderPort()));
         }
     }
 }

@@ -50,13 +50,15 @@ void TestDiscoveryParsing::searchRequestIsByteExact_data() {
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("root devices on the group")
         << "239.255.255.250" << 1900 << QByteArray("upnp:rootdevice")
-        << QByteArray("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
-                      "MAN: \"ssdp:discover\"\r\nMX: 2\r\nST: upnp:rootdevice\r\n\r\n");
+        << QByteArray(
+               "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+               "MAN: \"ssdp:discover\"\r\nMX: 2\r\nST: upnp:rootdevice\r\n\r\n");
     QTest::newRow("media renderers on a loopback stand-in")
         << "127.0.0.1" << 1901 << QByteArray("urn:schemas-upnp-org:device:MediaRenderer:1")
-        << QByteArray("M-SEARCH * HTTP/1.1\r\nHOST: 127.0.0.1:1901\r\n"
-                      "MAN: \"ssdp:discover\"\r\nMX: 2\r\n"
-                      "ST: urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n");
+        << QByteArray(
+               "M-SEARCH * HTTP/1.1\r\nHOST: 127.0.0.1:1901\r\n"
+               "MAN: \"ssdp:discover\"\r\nMX: 2\r\n"
+               "ST: urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n");
 }
 
 void TestDiscoveryParsing::searchRequestIsByteExact() {
@@ -75,8 +77,9 @@ void TestDiscoveryParsing::answers_data() {
     const QString url = QStringLiteral("http://192.0.2.7:8080/description.xml");
     QTest::newRow("a receiver's answer") << GoodAnswer << url << QByteArray("upnp:rootdevice");
     QTest::newRow("header names in any case, LF only, HTTP/1.0")
-        << QByteArray("HTTP/1.0 200 OK\nlocation:http://192.0.2.7:8080/description.xml\n"
-                      "St:  upnp:rootdevice  \n\n")
+        << QByteArray(
+               "HTTP/1.0 200 OK\nlocation:http://192.0.2.7:8080/description.xml\n"
+               "St:  upnp:rootdevice  \n\n")
         << url << QByteArray("upnp:rootdevice");
     QTest::newRow("no ST header") << QByteArray("HTTP/1.1 200 OK\r\nLOCATION: " + url.toLatin1() +
                                                 "\r\n\r\n")
@@ -99,12 +102,11 @@ void TestDiscoveryParsing::answers_data() {
             "NOTIFY * HTTP/1.1\r\nLOCATION: http://192.0.2.7:8080/description.xml\r\n\r\n");
     dropped("no LOCATION", "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\n\r\n");
     dropped("empty LOCATION", "HTTP/1.1 200 OK\r\nLOCATION:\r\n\r\n");
-    dropped("two LOCATIONs", "HTTP/1.1 200 OK\r\nLOCATION: http://192.0.2.7/a.xml\r\n"
-                             "Location: http://192.0.2.7/b.xml\r\n\r\n");
-    dropped("a line that is not a header",
-            QByteArray(GoodAnswer).replace("EXT:\r\n", "EXT\r\n"));
-    dropped("a header name with a blank",
-            QByteArray(GoodAnswer).replace("EXT:", "E XT:"));
+    dropped("two LOCATIONs",
+            "HTTP/1.1 200 OK\r\nLOCATION: http://192.0.2.7/a.xml\r\n"
+            "Location: http://192.0.2.7/b.xml\r\n\r\n");
+    dropped("a line that is not a header", QByteArray(GoodAnswer).replace("EXT:\r\n", "EXT\r\n"));
+    dropped("a header name with a blank", QByteArray(GoodAnswer).replace("EXT:", "E XT:"));
     dropped("an empty header name", QByteArray(GoodAnswer).replace("EXT:", ": x"));
     dropped("a control byte in a value",
             QByteArray(GoodAnswer).replace("KnOS/3.2", QByteArray("KnOS\0/3.2", 9)));
@@ -113,8 +115,8 @@ void TestDiscoveryParsing::answers_data() {
     dropped("relative", QByteArray(GoodAnswer).replace("http://192.0.2.7:8080", ""));
     dropped("no host", QByteArray(GoodAnswer).replace("192.0.2.7:8080", ""));
     dropped("not a URL", QByteArray(GoodAnswer).replace("http://192.0.2.7", "http://[::1"));
-    dropped("oversized", GoodAnswer.chopped(2) + "X-PAD: " +
-                             QByteArray(SsdpMaxReplyBytes, 'x') + "\r\n\r\n");
+    dropped("oversized",
+            GoodAnswer.chopped(2) + "X-PAD: " + QByteArray(SsdpMaxReplyBytes, 'x') + "\r\n\r\n");
 }
 
 void TestDiscoveryParsing::answers() {
@@ -133,16 +135,19 @@ void TestDiscoveryParsing::locationMustNameTheAnsweringAddress_data() {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("sender");
     QTest::addColumn<bool>("same");
-    QTest::newRow("same address") << "http://192.0.2.7:8080/d.xml" << "192.0.2.7" << true;
-    QTest::newRow("sender seen as IPv6-mapped")
-        << "http://192.0.2.7:8080/d.xml" << "::ffff:192.0.2.7" << true;
-    QTest::newRow("another address") << "http://192.0.2.8:8080/d.xml" << "192.0.2.7" << false;
-    QTest::newRow("another loopback address")
-        << "http://127.0.0.2:8080/d.xml" << "127.0.0.1" << false;
-    QTest::newRow("a host name, even of the same machine")
-        << "http://localhost:8080/d.xml" << "127.0.0.1" << false;
+    QTest::newRow("same address") << "http://192.0.2.7:8080/d.xml"
+                                  << "192.0.2.7" << true;
+    QTest::newRow("sender seen as IPv6-mapped") << "http://192.0.2.7:8080/d.xml"
+                                                << "::ffff:192.0.2.7" << true;
+    QTest::newRow("another address") << "http://192.0.2.8:8080/d.xml"
+                                     << "192.0.2.7" << false;
+    QTest::newRow("another loopback address") << "http://127.0.0.2:8080/d.xml"
+                                              << "127.0.0.1" << false;
+    QTest::newRow("a host name, even of the same machine") << "http://localhost:8080/d.xml"
+                                                           << "127.0.0.1" << false;
     QTest::newRow("a host name that looks like the address")
-        << "http://192.0.2.7.example:8080/d.xml" << "192.0.2.7" << false;
+        << "http://192.0.2.7.example:8080/d.xml"
+        << "192.0.2.7" << false;
 }
 
 void TestDiscoveryParsing::locationMustNameTheAnsweringAddress() {
@@ -160,29 +165,42 @@ void TestDiscoveryParsing::descriptions_data() {
     QTest::addColumn<QString>("modelName");
 
     QTest::newRow("a Denon receiver")
-        << description("<deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType>"
-                       "<friendlyName>Living Room</friendlyName>"
-                       "<manufacturer>Denon</manufacturer>"
-                       "<modelName>*AVR-X2700H</modelName>")
-        << true << "Living Room" << "Denon" << "*AVR-X2700H";
+        << description(
+               "<deviceType>urn:schemas-upnp-org:device:MediaRenderer:1</deviceType>"
+               "<friendlyName>Living Room</friendlyName>"
+               "<manufacturer>Denon</manufacturer>"
+               "<modelName>*AVR-X2700H</modelName>")
+        << true << "Living Room"
+        << "Denon"
+        << "*AVR-X2700H";
     QTest::newRow("fields only from the root device, not embedded ones")
-        << description("<friendlyName>Kitchen</friendlyName><manufacturer>Marantz</manufacturer>"
-                       "<deviceList><device><friendlyName>Zone 2</friendlyName>"
-                       "<manufacturer>Other</manufacturer><modelName>Z</modelName></device>"
-                       "</deviceList><modelName>SR6015</modelName>")
-        << true << "Kitchen" << "Marantz" << "SR6015";
+        << description(
+               "<friendlyName>Kitchen</friendlyName><manufacturer>Marantz</manufacturer>"
+               "<deviceList><device><friendlyName>Zone 2</friendlyName>"
+               "<manufacturer>Other</manufacturer><modelName>Z</modelName></device>"
+               "</deviceList><modelName>SR6015</modelName>")
+        << true << "Kitchen"
+        << "Marantz"
+        << "SR6015";
     QTest::newRow("predefined entities, blanks and line breaks")
-        << description("<friendlyName>\n  Tom &amp; Jerry&apos;s\n\t room </friendlyName>"
-                       "<manufacturer> D&amp;M Holdings </manufacturer>")
-        << true << "Tom & Jerry's room" << "D&M Holdings" << "";
+        << description(
+               "<friendlyName>\n  Tom &amp; Jerry&apos;s\n\t room </friendlyName>"
+               "<manufacturer> D&amp;M Holdings </manufacturer>")
+        << true << "Tom & Jerry's room"
+        << "D&M Holdings"
+        << "";
     QTest::newRow("without namespace, in CDATA")
-        << QByteArray("<root><device><manufacturer><![CDATA[DENON]]></manufacturer>"
-                      "<friendlyName>Den</friendlyName></device></root>")
-        << true << "Den" << "DENON" << "";
+        << QByteArray(
+               "<root><device><manufacturer><![CDATA[DENON]]></manufacturer>"
+               "<friendlyName>Den</friendlyName></device></root>")
+        << true << "Den"
+        << "DENON"
+        << "";
     QTest::newRow("a long name is cut")
         << description("<friendlyName>" + QByteArray(500, 'n') +
                        "</friendlyName><manufacturer>Denon</manufacturer>")
-        << true << QString(DeviceFieldMaxChars, u'n') << "Denon" << "";
+        << true << QString(DeviceFieldMaxChars, u'n') << "Denon"
+        << "";
 
     auto dropped = [](const char* name, const QByteArray& xml) {
         QTest::newRow(name) << xml << false << QString() << QString() << QString();
@@ -192,14 +210,13 @@ void TestDiscoveryParsing::descriptions_data() {
     dropped("plain text", "404 page not found\n");
     dropped("cut short", description("<manufacturer>Denon</manufacturer>").chopped(10));
     dropped("no device", "<root><specVersion><major>1</major></specVersion></root>");
-    dropped("device not under the root", "<root><x><device><manufacturer>Denon</manufacturer>"
-                                         "</device></x></root>");
+    dropped("device not under the root",
+            "<root><x><device><manufacturer>Denon</manufacturer>"
+            "</device></x></root>");
     dropped("no manufacturer", description("<friendlyName>Living Room</friendlyName>"));
-    dropped("markup inside a field",
-            description("<manufacturer><b>Denon</b></manufacturer>"));
-    dropped("an entity declaration",
-            description("<manufacturer>&maker;</manufacturer>",
-                        "<!DOCTYPE root [<!ENTITY maker \"Denon\">]>"));
+    dropped("markup inside a field", description("<manufacturer><b>Denon</b></manufacturer>"));
+    dropped("an entity declaration", description("<manufacturer>&maker;</manufacturer>",
+                                                 "<!DOCTYPE root [<!ENTITY maker \"Denon\">]>"));
     dropped("nested entities (billion laughs)",
             description("<friendlyName>&lol3;</friendlyName><manufacturer>Denon</manufacturer>",
                         "<!DOCTYPE root [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;\">"
@@ -251,10 +268,18 @@ void TestDiscoveryParsing::entryTexts_data() {
     QTest::addColumn<QString>("friendlyName");
     QTest::addColumn<QString>("modelName");
     QTest::addColumn<QString>("text");
-    QTest::newRow("name and model") << "Living Room" << "SR6015" << "Living Room (SR6015) - 192.0.2.7";
-    QTest::newRow("no model") << "Living Room" << "" << "Living Room - 192.0.2.7";
-    QTest::newRow("no name") << "" << "SR6015" << "SR6015 - 192.0.2.7";
-    QTest::newRow("neither") << "" << "" << "192.0.2.7";
+    QTest::newRow("name and model") << "Living Room"
+                                    << "SR6015"
+                                    << "Living Room (SR6015) - 192.0.2.7";
+    QTest::newRow("no model") << "Living Room"
+                              << ""
+                              << "Living Room - 192.0.2.7";
+    QTest::newRow("no name") << ""
+                             << "SR6015"
+                             << "SR6015 - 192.0.2.7";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "192.0.2.7";
 }
 
 void TestDiscoveryParsing::entryTexts() {
@@ -271,10 +296,9 @@ void TestDiscoveryParsing::entriesSortByNameThenAddress() {
         return DiscoveredReceiver{QHostAddress(QString::fromLatin1(address)),
                                   {QString::fromLatin1(name), QStringLiteral("Denon"), {}}};
     };
-    QList<DiscoveredReceiver> list = {receiver("192.0.2.30", "kitchen"),
-                                      receiver("192.0.2.9", "Bedroom"),
-                                      receiver("192.0.2.10", "Bedroom"),
-                                      receiver("192.0.2.1", "Living Room")};
+    QList<DiscoveredReceiver> list = {
+        receiver("192.0.2.30", "kitchen"), receiver("192.0.2.9", "Bedroom"),
+        receiver("192.0.2.10", "Bedroom"), receiver("192.0.2.1", "Living Room")};
     std::sort(list.begin(), list.end(), receiverEntryLess);
     QStringList texts;
     for (const DiscoveredReceiver& r : list) {

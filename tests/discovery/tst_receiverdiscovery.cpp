@@ -89,8 +89,7 @@ void TestReceiverDiscovery::answersFromTheNetwork_data() {
         << fromA << xmlReply(description("TV", "Samsung Electronics", "UE55")) << int(Answers)
         << none << QStringList{} << 1 << 0;
     QTest::newRow("LOCATION naming another host: nothing fetched")
-        << Script{{'a', answer("{X}")}} << denon << int(Answers) << none << QStringList{} << 0
-        << 0;
+        << Script{{'a', answer("{X}")}} << denon << int(Answers) << none << QStringList{} << 0 << 0;
     QTest::newRow("LOCATION naming the other device: nothing fetched")
         << Script{{'b', answer("{A}")}} << denon << int(Answers) << denon << QStringList{} << 0
         << 0;
@@ -114,8 +113,8 @@ void TestReceiverDiscovery::answersFromTheNetwork_data() {
     auto dropped = [&](const char* name, const QByteArray& replyA, ServerMode mode) {
         QTest::newRow(name) << fromA << replyA << int(mode) << none << QStringList{} << 1 << 0;
     };
-    const QByteArray huge =
-        description("Big", "Denon", "X").replace("<deviceType>", QByteArray(70000, ' ') + "<deviceType>");
+    const QByteArray huge = description("Big", "Denon", "X")
+                                .replace("<deviceType>", QByteArray(70000, ' ') + "<deviceType>");
     dropped("description huge", xmlReply(huge), Answers);
     dropped("description huge, no length given",
             "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n" + huge,
@@ -224,12 +223,13 @@ void TestReceiverDiscovery::searchesBothDeviceKindsForThreeSeconds() {
     QVERIFY(discovery.receivers().isEmpty());
 
     const QByteArray host = "HOST: 127.0.0.1:" + QByteArray::number(responder.port()) + "\r\n";
-    QCOMPARE(responder.requests(),
-             QList<QByteArray>({"M-SEARCH * HTTP/1.1\r\n" + host +
-                                    "MAN: \"ssdp:discover\"\r\nMX: 2\r\nST: upnp:rootdevice\r\n\r\n",
-                                "M-SEARCH * HTTP/1.1\r\n" + host +
-                                    "MAN: \"ssdp:discover\"\r\nMX: 2\r\n"
-                                    "ST: urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n"}));
+    QCOMPARE(
+        responder.requests(),
+        QList<QByteArray>({"M-SEARCH * HTTP/1.1\r\n" + host +
+                               "MAN: \"ssdp:discover\"\r\nMX: 2\r\nST: upnp:rootdevice\r\n\r\n",
+                           "M-SEARCH * HTTP/1.1\r\n" + host +
+                               "MAN: \"ssdp:discover\"\r\nMX: 2\r\n"
+                               "ST: urn:schemas-upnp-org:device:MediaRenderer:1\r\n\r\n"}));
 }
 
 void TestReceiverDiscovery::aSecondStartWhileSearchingDoesNothing() {
@@ -238,8 +238,8 @@ void TestReceiverDiscovery::aSecondStartWhileSearchingDoesNothing() {
     http.setReply(xmlReply(description("Living Room", "Denon", "AVR-X2700H")));
     ScriptedResponder responder;
     QVERIFY(responder.start());
-    QVERIFY(responder.addAnswer(AddressA, answer("http://127.0.0.1:" +
-                                                 QByteArray::number(http.serverPort()) + "/d")));
+    QVERIFY(responder.addAnswer(
+        AddressA, answer("http://127.0.0.1:" + QByteArray::number(http.serverPort()) + "/d")));
     ReceiverDiscovery discovery;
     discovery.setTarget(AddressA, responder.port());
     discovery.setTimings(CollectMs, FetchTimeoutMs);
@@ -271,9 +271,9 @@ void TestReceiverDiscovery::aFloodIsBoundedTo64Addresses() {
         auto server = std::make_unique<LocalHttpServer>();
         QVERIFY(server->listen(address, 0));
         server->setReply(xmlReply(description("Receiver", "Denon", "AVR")));
-        QVERIFY(responder.addAnswer(address, answer("http://" + address.toString().toLatin1() +
-                                                    ':' + QByteArray::number(server->serverPort()) +
-                                                    "/d.xml")));
+        QVERIFY(responder.addAnswer(address,
+                                    answer("http://" + address.toString().toLatin1() + ':' +
+                                           QByteArray::number(server->serverPort()) + "/d.xml")));
         servers.push_back(std::move(server));
     }
     ReceiverDiscovery discovery;

@@ -77,7 +77,7 @@ private slots:
 
 void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     SimulatedUpnpDevice device;
-    device.setFriendlyName(QStringLiteral("Living Room"));
+    device.setFriendlyName(QStringLiteral("Den & Bar"));
     device.setMake(ReceiverMake::Marantz);
     QVERIFY(device.start(QHostAddress::LocalHost, 0));
     FinderFixture f(discoveryKeys(device.ssdpPort()));
@@ -96,8 +96,9 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     QVERIFY(!menu->actions().first()->isEnabled());
     QCOMPARE(menu->pos(), f.box()->mapToGlobal(QPoint(0, f.box()->height())));
 
-    // The simulator is listed once it has been confirmed, the search still running.
-    const QString entry = QStringLiteral("Living Room (SR6015) - 127.0.0.1");
+    // The simulator is listed once it has been confirmed, the search still running; its "&" is
+    // shown as it is, not taken for a shortcut marker.
+    const QString entry = QStringLiteral("Den && Bar (SR6015) - 127.0.0.1");
     QTRY_COMPARE_WITH_TIMEOUT(menuTexts(menu), QStringList({entry, "Searching..."}), 3000);
     QVERIFY(f.finder->discovery()->isRunning());
     QCOMPARE(device.searchesAnswered(), 2);
