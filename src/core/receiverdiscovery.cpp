@@ -159,7 +159,6 @@ void ReceiverDiscovery::fetchDescription(const QHostAddress& sender, const QUrl&
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http_->get(request);
-    reply->setReadBufferSize(MaxDescriptionBytes + 1);
     pendingFetches_.insert(reply);
 
     // The whole fetch, not just a silence, is limited: a server trickling bytes is cut off too.
