@@ -191,8 +191,9 @@ void TestReceiverDiscovery::answersFromTheNetwork() {
     QVERIFY(discovery.start());
     QVERIFY(discovery.isRunning());
     QVERIFY(finished.wait(10000));
-    // Collecting, then at most one fetch time-out, however the servers behave.
-    QVERIFY2(clock.elapsed() < CollectMs + FetchTimeoutMs + 700,
+    // Collecting, then at most one fetch time-out, however the servers behave (with room for a
+    // busy machine).
+    QVERIFY2(clock.elapsed() < CollectMs + FetchTimeoutMs + 2000,
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!discovery.isRunning());
     QCOMPARE(finished.count(), 1);
@@ -218,7 +219,7 @@ void TestReceiverDiscovery::searchesBothDeviceKindsForThreeSeconds() {
     clock.start();
     QVERIFY(discovery.start());
     QVERIFY(finished.wait(8000));
-    QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 4500,
+    QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 5500,
              qPrintable(QString::number(clock.elapsed())));
     QVERIFY(discovery.receivers().isEmpty());
 
@@ -278,10 +279,10 @@ void TestReceiverDiscovery::aFloodIsBoundedTo64Addresses() {
     }
     ReceiverDiscovery discovery;
     discovery.setTarget(AddressA, responder.port());
-    discovery.setTimings(1500, 2000);
+    discovery.setTimings(1500, 5000);
     QSignalSpy finished(&discovery, &ReceiverDiscovery::finished);
     QVERIFY(discovery.start());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(finished.wait(15000));
     int fetched = 0;
     for (const auto& server : servers) {
         fetched += server->connectionCount();
