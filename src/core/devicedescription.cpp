@@ -26,6 +26,9 @@ QString cleaned(const QString& text) {
     if (!out.isEmpty() && out.back().isHighSurrogate()) {
         out.chop(1);  // never half a character
     }
+    if (out.endsWith(u' ')) {
+        out.chop(1);  // the cut fell just after a blank
+    }
     return out;
 }
 
