@@ -201,6 +201,11 @@ void TestDiscoveryParsing::descriptions_data() {
                        "</friendlyName><manufacturer>Denon</manufacturer>")
         << true << QString(DeviceFieldMaxChars, u'n') << "Denon"
         << "";
+    QTest::newRow("a name cut just after a blank keeps no trailing blank")
+        << description("<friendlyName>" + QByteArray(DeviceFieldMaxChars - 1, 'n') +
+                       " more</friendlyName><manufacturer>Denon</manufacturer>")
+        << true << QString(DeviceFieldMaxChars - 1, u'n') << "Denon"
+        << "";
 
     auto dropped = [](const char* name, const QByteArray& xml) {
         QTest::newRow(name) << xml << false << QString() << QString() << QString();
