@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts MERIDO against the bundled receiver simulator.
 # MERIDO runs from build/demo with its own settings file there, which points it at the simulator
-# on 127.0.0.1 and connects at start. Pass --receiver <address> to use a real receiver instead.
+# on 127.0.0.1 and connects at start; "Find receivers" in the address box finds the simulator too. Pass --receiver <address> to use a real receiver instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,6 +13,7 @@ cp -f "$build_dir/src/gui/merido" "$demo/merido"
 
 receiver=127.0.0.1
 port=${SIM_PORT:-2323}
+ssdp_port=${SIM_SSDP_PORT:-1901}
 if [ "${1:-}" = "--receiver" ]; then
   receiver=$2
   port=23
@@ -28,11 +29,23 @@ Port=$port
 No_Update_Check=1
 Auto_Connect=1
 INI
+  if [ "$receiver" = 127.0.0.1 ]; then
+    printf 'Discovery_Address=127.0.0.1\nDiscovery_Port=%s\n' "$ssdp_port" >>"$demo/merido.ini"
+  fi
+elif [ "$receiver" = 127.0.0.1 ] && ! grep -qi '^ *Discovery_Address *=' "$demo/merido.ini"; then
+  # A demo settings file from before discovery: let the search ask the simulator, not the LAN.
+  if grep -qi '^ *\[Options\] *$' "$demo/merido.ini"; then
+    sed -i "/^ *\[[Oo][Pp][Tt][Ii][Oo][Nn][Ss]\] *\$/a Discovery_Address=127.0.0.1\nDiscovery_Port=$ssdp_port" \
+      "$demo/merido.ini"
+  else
+    printf '\n[Options]\nDiscovery_Address=127.0.0.1\nDiscovery_Port=%s\n' "$ssdp_port" \
+      >>"$demo/merido.ini"
+  fi
 fi
 
 sim_pid=""
 if [ "$receiver" = 127.0.0.1 ]; then
-  "$build_dir/sim/merido-sim" --listen 127.0.0.1 --port "$port" &
+  "$build_dir/sim/merido-sim" --listen 127.0.0.1 --port "$port" --ssdp-port "$ssdp_port" &
   sim_pid=$!
   trap 'kill $sim_pid 2>/dev/null || true' EXIT
   sleep 0.3

@@ -2,6 +2,7 @@
 // control without the real device.
 
 #include "receiversimulator.h"
+#include "simulatedupnpdevice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -72,7 +73,17 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("make"), QStringLiteral("marantz"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print what the receiver receives."));
-    parser.addOptions({listenOption, portOption, makeOption, verboseOption});
+    const QCommandLineOption ssdpPortOption(
+        QStringLiteral("ssdp-port"),
+        QStringLiteral("Also answer SSDP searches (M-SEARCH) on this UDP port of the listen "
+                       "address, and serve the device description over HTTP there."),
+        QStringLiteral("port"));
+    const QCommandLineOption friendlyNameOption(
+        QStringLiteral("friendly-name"),
+        QStringLiteral("The receiver's name in its device description."), QStringLiteral("name"),
+        QStringLiteral("Living Room"));
+    parser.addOptions(
+        {listenOption, portOption, makeOption, verboseOption, ssdpPortOption, friendlyNameOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -96,6 +107,16 @@ int main(int argc, char* argv[]) {
     if (makeText != QStringLiteral("marantz") && makeText != QStringLiteral("denon")) {
         err << "merido-sim: unknown make " << parser.value(makeOption) << " (marantz or denon)\n";
         return 2;
+    }
+
+    uint ssdpPort = 0;
+    if (parser.isSet(ssdpPortOption)) {
+        bool ssdpPortIsNumber = false;
+        ssdpPort = parser.value(ssdpPortOption).toUInt(&ssdpPortIsNumber);
+        if (!ssdpPortIsNumber || ssdpPort > 65535) {
+            err << "merido-sim: invalid SSDP port " << parser.value(ssdpPortOption) << "\n";
+            return 2;
+        }
     }
 
     ReceiverSimulator simulator;
@@ -126,6 +147,18 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     out << "merido-sim listening on " << address.toString() << ":" << simulator.port() << Qt::endl;
+    SimulatedUpnpDevice upnp;
+    if (parser.isSet(ssdpPortOption)) {
+        upnp.setMake(state.make);
+        upnp.setFriendlyName(parser.value(friendlyNameOption));
+        if (!upnp.start(address, quint16(ssdpPort))) {
+            err << "merido-sim: " << upnp.errorString() << "\n";
+            return 1;
+        }
+        out << "merido-sim answering SSDP searches on " << address.toString() << ":"
+            << upnp.ssdpPort() << ", description at http://" << address.toString() << ":"
+            << upnp.httpPort() << "/description.xml" << Qt::endl;
+    }
     const int status = app.exec();
     simulator.close();
     out << "merido-sim stopped" << Qt::endl;

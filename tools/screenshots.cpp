@@ -8,12 +8,17 @@
 #include "debug.h"
 #include "mainunit.h"
 #include "pinghost.h"
+#include "receiverdiscovery.h"
+#include "receiverfinder.h"
+#include "simulatedupnpdevice.h"
 #include "simulatorrunner.h"
 #include "station.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -31,7 +36,7 @@ QTextStream& err() {
 }
 
 // The settings a user would have after adding a few presets.
-bool writeSettings(const QString& fileName, quint16 port) {
+bool writeSettings(const QString& fileName, quint16 port, quint16 ssdpPort) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return false;
@@ -44,7 +49,8 @@ bool writeSettings(const QString& fileName, quint16 port) {
         << "Band_3=DAB\nFrequency_3=Classic Radio\nName_3=Classic Radio\n"
         << "Band_4=AM\nFrequency_4=1053\nName_4=Talk AM\n"
         << "Band_5=DAB\nFrequency_5=News Now\nName_5=News Now\n\n"
-        << "[Options]\nNo_Update_Check=1\nAuto_Connect=0\n";
+        << "[Options]\nNo_Update_Check=1\nAuto_Connect=0\n"
+        << "Discovery_Address=127.0.0.1\nDiscovery_Port=" << ssdpPort << "\n";
     return out.status() == QTextStream::Ok;
 }
 
@@ -77,6 +83,27 @@ public:
     bool save(QWidget& widget, const QString& name) {
         const QString file = folder_.filePath(QStringLiteral("screenshot-%1.png").arg(name));
         if (!widget.grab().save(file, "PNG")) {
+            err() << "cannot write " << file << Qt::endl;
+            failed_ = true;
+            return false;
+        }
+        err() << "wrote " << file << Qt::endl;
+        return true;
+    }
+    // A window with a popup menu of its own, as they look together on the screen.
+    bool saveWithPopup(QWidget& widget, QWidget& popup, const QString& name) {
+        const QRect windowArea(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+        const QRect popupArea = popup.geometry();
+        const QRect area = windowArea.united(popupArea);
+        QPixmap picture(area.size());
+        picture.fill(widget.palette().color(QPalette::Window));
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(windowArea.topLeft() - area.topLeft(), widget.grab());
+            painter.drawPixmap(popupArea.topLeft() - area.topLeft(), popup.grab());
+        }
+        const QString file = folder_.filePath(QStringLiteral("screenshot-%1.png").arg(name));
+        if (!picture.save(file, "PNG")) {
             err() << "cannot write " << file << Qt::endl;
             failed_ = true;
             return false;
@@ -121,10 +148,19 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // The simulator's UPnP face, which "Find receivers" asks instead of the network.
+    SimulatedUpnpDevice upnp;
+    upnp.setFriendlyName(QStringLiteral("Living Room"));
+    if (!upnp.start(QHostAddress::LocalHost, 0)) {
+        err() << "cannot answer searches on loopback: " << upnp.errorString() << Qt::endl;
+        return 1;
+    }
+
     QTemporaryDir programFolder;
     const QString programFile = programFolder.filePath(QStringLiteral("merido"));
     if (!programFolder.isValid() ||
-        !writeSettings(programFolder.filePath(QStringLiteral("merido.ini")), port)) {
+        !writeSettings(programFolder.filePath(QStringLiteral("merido.ini")), port,
+                       upnp.ssdpPort())) {
         err() << "cannot write the settings file" << Qt::endl;
         return 1;
     }
@@ -198,6 +234,25 @@ int main(int argc, char* argv[]) {
     Form1.ui.edCmd->setText(QStringLiteral("MV45"));
     QTest::qWait(300);
     shooter.save(Form1, QStringLiteral("options"));
+
+    // "Find receivers" in the address box: the menu listing the simulator.
+    Form1.ui.PageControl1->setCurrentWidget(Form1.ui.TabSheet1);
+    if (auto* finder = Form1.findChild<ReceiverFinder*>()) {
+        finder->findAction()->trigger();
+        QMenu* menu = finder->menu();
+        if (menu &&
+            waitFor([&] { return !finder->discovery()->isRunning(); }, "the search", 8000)) {
+            if (!menu->actions().isEmpty()) {
+                menu->setActiveAction(menu->actions().first());
+            }
+            QTest::qWait(300);
+            shooter.saveWithPopup(Form1, *menu, QStringLiteral("find-receivers"));
+            menu->hide();
+        }
+    } else {
+        err() << "the address box has no Find receivers button" << Qt::endl;
+        return 1;
+    }
 
     // The station dialog as "+" opens it, filled in.
     StationForm.ui.rbFM->setChecked(true);

@@ -212,6 +212,17 @@ QPixmap muteGlyph() {
     return canvas.take();
 }
 
+QPixmap searchGlyph() {
+    Canvas canvas(16);
+    QPainter& p = canvas.painter();
+    p.setPen(inkPen(1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(6.5, 6.5), 4.2, 4.2);
+    p.setPen(inkPen(2.6));
+    p.drawLine(QPointF(9.8, 9.8), QPointF(14, 14));
+    return canvas.take();
+}
+
 QPixmap logoPicture() {
     return drawLogo(48);
 }

@@ -6,6 +6,7 @@
 #include "firstlineonly.h"
 #include "glyphs.h"
 #include "numberformat.h"
+#include "receiverfinder.h"
 #include "receiversocket.h"
 #include "releaseinfo.h"
 
@@ -43,6 +44,7 @@ TForm1::TForm1(QWidget* parent)
     ui.PageControl1->setStyle(designedClients);
     ui.GroupBox1->setStyle(designedClients);
     FirstLineOnly::install({ui.edIPAddr, ui.edCmd});
+    Finder = new ReceiverFinder(ui.edIPAddr);
     connectHandlers();
     FormCreate();
 }

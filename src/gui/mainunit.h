@@ -11,6 +11,7 @@
 #include <array>
 
 class QPainter;
+class ReceiverFinder;
 class TCheckUpdateForm;
 class TDebugForm;
 class TStationForm;
@@ -149,6 +150,7 @@ private:
     TStationForm* StationForm = nullptr;
     TDebugForm* DebugForm = nullptr;
     TCheckUpdateForm* CheckUpdateForm = nullptr;
+    ReceiverFinder* Finder = nullptr;  // "Find receivers" in the address box
 
     // Receiver state.
     int Sock = -1;

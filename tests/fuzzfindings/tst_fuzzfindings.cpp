@@ -1,4 +1,5 @@
 // Every input the fuzz targets ever failed on, and their seed corpora, through the same checks.
+#include "discoverycheck.h"
 #include "numberscheck.h"
 #include "receiveharness.h"
 #include "settingscheck.h"
@@ -58,6 +59,14 @@ private slots:
         QFETCH(QString, path);
         QVERIFY(QFile::exists(path));
         const QString problem = receive_->run(readInput(path));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void discovery_data() { addSavedInputs(QStringLiteral("fuzz_discovery")); }
+    void discovery() {
+        QFETCH(QString, path);
+        QVERIFY(QFile::exists(path));
+        const QString problem = checkDiscoveryInput(readInput(path));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 

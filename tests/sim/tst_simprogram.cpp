@@ -1,10 +1,13 @@
 // The merido-sim program: its options, and that it serves and stops cleanly.
 
 #include "lineclient.h"
+#include "receiverdiscovery.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QUdpSocket>
 
 class SimProgramTest : public QObject {
     Q_OBJECT
@@ -14,6 +17,7 @@ private slots:
     void rejectsBadOptions();
     void servesUntilTerminated_data();
     void servesUntilTerminated();
+    void answersSearchesLikeAReceiver();
 };
 
 void SimProgramTest::rejectsBadOptions_data() {
@@ -27,6 +31,7 @@ void SimProgramTest::rejectsBadOptions_data() {
                                << QStringLiteral("loopback");
     QTest::newRow("make") << QStringList{"--make", "yamaha"} << QStringLiteral("make");
     QTest::newRow("port") << QStringList{"--port", "70000"} << QStringLiteral("port");
+    QTest::newRow("SSDP port") << QStringList{"--ssdp-port", "x"} << QStringLiteral("SSDP port");
 }
 
 void SimProgramTest::rejectsBadOptions() {
@@ -77,6 +82,40 @@ void SimProgramTest::servesUntilTerminated() {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(client.waitForClose());
+}
+
+// With --ssdp-port the program is found by the program's own search, with the name it was given.
+void SimProgramTest::answersSearchesLikeAReceiver() {
+    quint16 ssdpPort = 0;
+    {
+        QUdpSocket probe;  // a port that is free right now
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        ssdpPort = probe.localPort();
+    }
+    QProcess program;
+    program.start(QStringLiteral(MERIDO_SIM_PROGRAM),
+                  {"--port", "0", "--make", "denon", "--ssdp-port", QString::number(ssdpPort),
+                   "--friendly-name", "Cinema Room"});
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY2(
+        (output += program.readAllStandardOutput())
+            .contains("answering SSDP searches on 127.0.0.1:" + QByteArray::number(ssdpPort)),
+        output.constData());
+
+    ReceiverDiscovery discovery;
+    discovery.setTarget(QHostAddress::LocalHost, ssdpPort);
+    discovery.setTimings(1000, 2000);
+    QSignalSpy finished(&discovery, &ReceiverDiscovery::finished);
+    QVERIFY(discovery.start());
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(discovery.receivers().size(), 1);
+    QCOMPARE(receiverEntryText(discovery.receivers().first()),
+             QStringLiteral("Cinema Room (AVR-X2700H) - 127.0.0.1"));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(SimProgramTest)

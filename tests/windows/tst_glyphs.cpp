@@ -58,6 +58,7 @@ private slots:
     void enterPointsLeft();
     void muteCarriesARedCross();
     void appIconOffersSeveralSizes();
+    void searchIsARingWithAHandle();
 };
 
 void TestGlyphs::sizesAndBackground_data() {
@@ -71,6 +72,7 @@ void TestGlyphs::sizesAndBackground_data() {
     QTest::newRow("refresh") << GlyphFunction(&merido::refreshGlyph) << 32;
     QTest::newRow("mute") << GlyphFunction(&merido::muteGlyph) << 32;
     QTest::newRow("logo") << GlyphFunction(&merido::logoPicture) << 48;
+    QTest::newRow("search") << GlyphFunction(&merido::searchGlyph) << 16;
 }
 
 void TestGlyphs::sizesAndBackground() {
@@ -159,6 +161,16 @@ void TestGlyphs::appIconOffersSeveralSizes() {
     QCOMPARE(small.size(), QSize(16, 16));
     // At 48 pixels the icon is the logo picture itself.
     QCOMPARE(imageOf(icon.pixmap(QSize(48, 48))), imageOf(merido::logoPicture()));
+}
+
+void TestGlyphs::searchIsARingWithAHandle() {
+    const QImage search = imageOf(merido::searchGlyph());
+    // An open ring at the top left (ink around a clear centre), the handle towards bottom right.
+    QCOMPARE(inkCount(search, QRect(5, 5, 3, 3)), 0);
+    QVERIFY(inkCount(search, QRect(1, 5, 2, 3)) > 0 && inkCount(search, QRect(10, 5, 2, 3)) > 0);
+    QVERIFY(inkCount(search, QRect(12, 12, 3, 3)) > 3);
+    QCOMPARE(inkCount(search, QRect(12, 0, 4, 4)), 0);
+    QCOMPARE(inkCount(search, QRect(0, 12, 4, 4)), 0);
 }
 
 QTEST_MAIN(TestGlyphs)

@@ -1,0 +1,91 @@
+#include "devicedescription.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+QString cleaned(const QString& text) {
+    QString out;
+    out.reserve(qMin(text.size(), DeviceFieldMaxChars));
+    bool pendingBlank = false;
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control) {
+            pendingBlank = !out.isEmpty();
+            continue;
+        }
+        if (pendingBlank) {
+            out += u' ';
+            pendingBlank = false;
+        }
+        out += c;
+        if (out.size() >= DeviceFieldMaxChars) {
+            break;
+        }
+    }
+    out.truncate(DeviceFieldMaxChars);
+    if (!out.isEmpty() && out.back().isHighSurrogate()) {
+        out.chop(1);  // never half a character
+    }
+    if (out.endsWith(u' ')) {
+        out.chop(1);  // the cut fell just after a blank
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<DeviceDescription> parseDeviceDescription(QByteArrayView xml) {
+    QXmlStreamReader reader(xml.toByteArray());
+    reader.setNamespaceProcessing(true);
+    DeviceDescription description;
+    bool inRootDevice = false;
+    bool sawRootDevice = false;
+    int depth = 0;  // element depth: 1 is the root element, 2 its children
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::DTD:
+                return std::nullopt;  // no document type, so no entity can ever be expanded
+            case QXmlStreamReader::EntityReference:
+                return std::nullopt;
+            case QXmlStreamReader::StartElement: {
+                ++depth;
+                const QStringView name = reader.name();
+                if (depth == 2 && !sawRootDevice && name == u"device") {
+                    inRootDevice = true;
+                    sawRootDevice = true;
+                } else if (depth == 3 && inRootDevice) {
+                    QString* field = name == u"friendlyName"   ? &description.friendlyName
+                                     : name == u"manufacturer" ? &description.manufacturer
+                                     : name == u"modelName"    ? &description.modelName
+                                                               : nullptr;
+                    if (field) {
+                        // Only the first of a repeated field counts.
+                        const QString text = reader.readElementText();
+                        --depth;  // readElementText consumed the end element
+                        if (field->isEmpty()) {
+                            *field = cleaned(text);
+                        }
+                    }
+                }
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                if (depth == 2) {
+                    inRootDevice = false;
+                }
+                --depth;
+                break;
+            default:
+                break;
+        }
+    }
+    if (reader.hasError() || !sawRootDevice || description.manufacturer.isEmpty()) {
+        return std::nullopt;
+    }
+    return description;
+}
+
+bool isSupportedReceiverMaker(QStringView manufacturer) {
+    return manufacturer.contains(u"denon", Qt::CaseInsensitive) ||
+           manufacturer.contains(u"marantz", Qt::CaseInsensitive);
+}
