@@ -2,12 +2,16 @@
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
+#include "startuptrace.h"
 #include "station.h"
 
 #include <QApplication>
+#include <QWindow>
 
 int main(int argc, char* argv[]) {
+    merido::startupMark("libraries loaded, main entered");
     QApplication app(argc, argv);
+    merido::startupMark("QApplication");
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
     QGuiApplication::setDesktopFileName(QStringLiteral("merido"));
     // Other windows may still be open when the main window closes; its close ends the program.
@@ -15,13 +19,19 @@ int main(int argc, char* argv[]) {
 
     // Created hidden, in this order; the first is the main window.
     TForm1 Form1;
+    merido::startupMark("TForm1 created");
     TStationForm StationForm(&Form1);
+    merido::startupMark("TStationForm created");
     TDebugForm DebugForm;
+    merido::startupMark("TDebugForm created");
     TCheckUpdateForm CheckUpdateForm;
+    merido::startupMark("TCheckUpdateForm created");
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
     QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
     Form1.show();
+    merido::startupMark("main window show() returned");
+    merido::markFirstExposeAndPaint(Form1.windowHandle());
     return app.exec();
 }
