@@ -4,10 +4,12 @@
 // key=value pairs and ends the program (SIGTERM).
 //
 //   merido-bench-startup --title <title> [--settle-ms 1000] [--cpu-seconds 0]
-//                        [--timeout-ms 15000] [--setenv NAME=VALUE]... -- <program> [arguments...]
+//                        [--timeout-ms 15000] [--setenv NAME=VALUE]... [--smaps <file>]
+//                        -- <program> [arguments...]
 //
 // "@LAUNCHED_NS@" in an argument or a --setenv value is replaced by the wall-clock launch time in
-// nanoseconds, so a program may also report its own view of the same interval.
+// nanoseconds, so a program may also report its own view of the same interval. --smaps copies
+// the program's /proc/<pid>/smaps to the file when its memory is read, for a breakdown by mapping.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -36,13 +38,15 @@ struct Options {
     int cpuSeconds = 0;
     int timeoutMs = 15000;
     std::vector<std::string> environment;  // NAME=VALUE, set for the program only
+    std::string smapsFile;
     std::vector<std::string> command;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: merido-bench-startup --title <title> [--settle-ms N] [--cpu-seconds N]"
-                 " [--timeout-ms N] [--setenv NAME=VALUE]... -- <program> [arguments...]\n");
+                 " [--timeout-ms N] [--setenv NAME=VALUE]... [--smaps FILE]"
+                 " -- <program> [arguments...]\n");
     return 2;
 }
 
@@ -64,6 +68,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.timeoutMs = std::atoi(value);
         } else if (name == "--setenv" && std::strchr(value, '=') != nullptr) {
             options.environment.emplace_back(value);
+        } else if (name == "--smaps") {
+            options.smapsFile = value;
         } else {
             return false;
         }
@@ -221,6 +227,10 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(options.settleMs));
     std::printf("shown_ms=%.1f rss_kb=%ld hwm_kb=%ld", shownMs, statusKb(pid, "VmRSS"),
                 statusKb(pid, "VmHWM"));
+    if (!options.smapsFile.empty()) {
+        std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream(options.smapsFile) << smaps.rdbuf();
+    }
     if (options.cpuSeconds > 0) {
         const long long before = cpuTicks(pid);
         const auto from = Clock::now();

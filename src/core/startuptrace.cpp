@@ -1,9 +1,9 @@
 #include "startuptrace.h"
 
+#include <QCoreApplication>
 #include <QEvent>
-#include <QtGlobal>
 #include <QObject>
-#include <QTimer>
+#include <QtGlobal>
 
 #include <time.h>
 #include <cstdio>
@@ -38,22 +38,22 @@ Trace& trace() {
     return state;
 }
 
-// Waits for the window's first expose, then for its first paint to be done: the paint follows
-// the expose within the same pass of the event loop, so the next pass finds it finished.
+// Marks the window's first expose, then delivers it itself: the window paints while handling
+// it, so the paint is done when the delivery returns.
 class FirstExposeWatcher : public QObject {
 public:
     explicit FirstExposeWatcher(QObject* parent) : QObject(parent) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose) {
-            watched->removeEventFilter(this);
-            startupMark("first expose (window mapped)");
-            QTimer::singleShot(0, this, [this] {
-                startupMark("first paint done");
-                deleteLater();
-            });
+        if (event->type() != QEvent::Expose) {
+            return false;
         }
-        return false;
+        watched->removeEventFilter(this);
+        startupMark("first expose (window mapped)");
+        QCoreApplication::sendEvent(watched, event);
+        startupMark("first paint done");
+        deleteLater();
+        return true;
     }
 };
 
