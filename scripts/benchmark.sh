@@ -101,6 +101,9 @@ b_own=$(sed -n 's/first expose after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | med
 b_main=$(sed -n 's/main entered after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
 l_main=$(sed -n 's/main entered after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
 l_own=$(sed -n 's/first expose after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
+b_painted=$(sed -n 's/first paint done after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
+l_painted=$(sed -n 's/first paint done after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
+m_painted=$(awk -F'\t' '$2 == "first paint done" {print $3}' "$work/trace.txt" | median)
 m_rss=$(stat_of "$work/merido.txt" rss_kb)
 b_rss=$(stat_of "$work/bare.txt" rss_kb)
 l_rss=$(stat_of "$work/label.txt" rss_kb)
@@ -117,14 +120,19 @@ queries=$(grep -ac "<<< " "$work/sim.log" || true)
 mb() { awk -v kb="$1" 'BEGIN {printf "%.1f MB", kb / 1024}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f x", a / b}'; }
 echo "MERIDO start-up, median of $runs runs (Xvfb, Qt xcb platform, loopback only)"
-printf '%-34s %12s %12s %9s %16s\n' "" "MERIDO" "bare window" "ratio" "bare with text"
-printf '%-34s %9s ms %9s ms %9s %13s ms\n' "launch to main window shown" "$m_shown" "$b_shown" \
-  "$(ratio "$m_shown" "$b_shown")" "$l_shown"
-printf '%-34s %12s %12s %9s %16s\n' "resident memory 1 s later (VmRSS)" "$(mb "$m_rss")" \
-  "$(mb "$b_rss")" "$(ratio "$m_rss" "$b_rss")" "$(mb "$l_rss")"
-printf '%-34s %12s %12s %9s %16s\n' "peak resident memory (VmHWM)" "$(mb "$m_hwm")" \
-  "$(mb "$b_hwm")" "$(ratio "$m_hwm" "$b_hwm")" "$(mb "$l_hwm")"
-echo "The bare window's own clock puts its first paint at $b_own ms (mapped first, then painted)."
+# row <label> <MERIDO> <bare> <bare with text> <unit: ms or MB>
+row() {
+  local m=$2 b=$3 l=$4
+  if [ "$5" = MB ]; then m=$(mb "$2") b=$(mb "$3") l=$(mb "$4"); else m="$2 ms" b="$3 ms" l="$4 ms"; fi
+  printf '%-34s %10s %11s %7s %14s %7s\n' "$1" "$m" "$b" "$(ratio "$2" "$3")" "$l" "$(ratio "$2" "$4")"
+}
+printf '%-34s %10s %11s %7s %14s %7s\n' "" "MERIDO" "bare window" "ratio" "bare with text" "ratio"
+row "launch to main window shown" "$m_shown" "$b_shown" "$l_shown" ms
+row "launch to first paint done (*)" "$m_painted" "$b_painted" "$l_painted" ms
+row "resident memory 1 s later (VmRSS)" "$m_rss" "$b_rss" "$l_rss" MB
+row "peak resident memory (VmHWM)" "$m_hwm" "$b_hwm" "$l_hwm" MB
+echo "(*) the programs' own clocks (MERIDO_STARTUP_TRACE, the bare window's report): a window is"
+echo "mapped first, then painted; what happens between the map and the paint is not in the first row."
 echo "\"bare with text\" is the bare window with one label in MERIDO's window font: the empty"
 echo "window never loads the font configuration, a font file or the text shaper; any window that"
 echo "shows text does."

@@ -1,5 +1,6 @@
 // The toolkit's floor for the start-up benchmark: an empty window of MERIDO's size and nothing
-// else. Prints how long after the process start its first expose came, then exits.
+// else. Prints how long after the process start it entered main, got its first expose and had
+// its first paint done, then exits.
 //
 //   merido-barewindow [--launched-ns <ns>] [--linger-ms <ms>] [--label]
 //
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <time.h>
 #include <unistd.h>
@@ -67,23 +69,26 @@ public:
         }
     }
 
+    // Watches the native window for its first expose; call after show().
+    void watchFirstExpose() { windowHandle()->installEventFilter(this); }
+
 protected:
-    // A widget sees its window's first expose as its first paint.
-    void paintEvent(QPaintEvent* event) override {
-        QWidget::paintEvent(event);
-        if (!reported_) {
-            reported_ = true;
-            report();
-            QTimer::singleShot(lingerMs_, qApp, &QCoreApplication::quit);
+    // The window paints itself, then its children, while it handles its first expose: the
+    // expose's arrival is the first paint's start, its delivery's end the whole first paint's.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Expose || reported_) {
+            return false;
         }
+        reported_ = true;
+        std::printf("first expose after %.1f ms\n", msSinceLaunch(launchedNs_));
+        QCoreApplication::sendEvent(watched, event);
+        std::printf("first paint done after %.1f ms\n", msSinceLaunch(launchedNs_));
+        std::fflush(stdout);
+        QTimer::singleShot(lingerMs_, qApp, &QCoreApplication::quit);
+        return true;
     }
 
 private:
-    void report() const {
-        std::printf("first expose after %.1f ms\n", msSinceLaunch(launchedNs_));
-        std::fflush(stdout);
-    }
-
     qint64 launchedNs_;
     int lingerMs_;
     bool reported_ = false;
@@ -120,5 +125,6 @@ int main(int argc, char* argv[]) {
     BareWindow window(parser.value(launchedOption).toLongLong(), parser.value(lingerOption).toInt(),
                       parser.isSet(labelOption));
     window.show();
+    window.watchFirstExpose();
     return app.exec();
 }
