@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Start-up and idle benchmark, printed side by side in one run:
 #  - time from launch to the main window shown, and resident memory a second later, for MERIDO
-#    and for a bare Qt window of the same size (the toolkit's floor); median of RUNS runs each;
+#    and for a bare Qt window of the same size (the toolkit's floor), with the ratios; a second
+#    bare window with one line of text shows what the toolkit adds as soon as a window shows text
+#    (fonts); median of RUNS runs each;
+#  - where MERIDO's start-up time goes, phase by phase (its MERIDO_STARTUP_TRACE marks), and where
+#    its resident memory is, mapping by mapping (/proc/<pid>/smaps), beside the bare windows';
 #  - MERIDO's idle CPU over CPU_SECONDS while connected to the receiver simulator.
 # Everything runs under its own Xvfb in a network namespace that has only loopback. MERIDO runs
 # from a copy in a temporary folder whose merido.ini points it at the simulator and connects at
@@ -75,21 +79,37 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 
 : >"$work/merido.txt"
 : >"$work/bare.txt"
+: >"$work/label.txt"
+: >"$work/trace.txt"
 for _ in $(seq 1 "$runs"); do
-  "$bench" --title "MERIDO 1.0" -- "$work/merido/merido" >>"$work/merido.txt"
-  "$bench" --title "MERIDO bare window" -- \
+  # The three programs take turns, so a change in the machine's load hits them alike.
+  "$bench" --title "MERIDO 1.0" --smaps "$work/merido.smaps" \
+    --setenv MERIDO_STARTUP_TRACE=@LAUNCHED_NS@ -- "$work/merido/merido" \
+    >>"$work/merido.txt" 2>>"$work/trace.txt"
+  "$bench" --title "MERIDO bare window" --smaps "$work/bare.smaps" -- \
     "$bare" --launched-ns @LAUNCHED_NS@ --linger-ms 5000 >>"$work/bare.txt"
+  "$bench" --title "MERIDO bare window" --smaps "$work/label.smaps" -- \
+    "$bare" --launched-ns @LAUNCHED_NS@ --linger-ms 5000 --label >>"$work/label.txt"
 done
 connects=$(grep -ac "client connected" "$work/sim.log" || true)
 
 stat_of() { grep shown_ms "$1" | field "$2" | median; }
 m_shown=$(stat_of "$work/merido.txt" shown_ms)
 b_shown=$(stat_of "$work/bare.txt" shown_ms)
+l_shown=$(stat_of "$work/label.txt" shown_ms)
 b_own=$(sed -n 's/first expose after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
+b_main=$(sed -n 's/main entered after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
+l_main=$(sed -n 's/main entered after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
+l_own=$(sed -n 's/first expose after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
+b_painted=$(sed -n 's/first paint done after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
+l_painted=$(sed -n 's/first paint done after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
+m_painted=$(awk -F'\t' '$2 == "first paint done" {print $3}' "$work/trace.txt" | median)
 m_rss=$(stat_of "$work/merido.txt" rss_kb)
 b_rss=$(stat_of "$work/bare.txt" rss_kb)
+l_rss=$(stat_of "$work/label.txt" rss_kb)
 m_hwm=$(stat_of "$work/merido.txt" hwm_kb)
 b_hwm=$(stat_of "$work/bare.txt" hwm_kb)
+l_hwm=$(stat_of "$work/label.txt" hwm_kb)
 
 : >"$work/sim.log"
 cpu_line=$("$bench" --title "MERIDO 1.0" --settle-ms 2000 --cpu-seconds "$cpu_seconds" -- \
@@ -98,13 +118,49 @@ cpu=$(field cpu_percent <<<"$cpu_line")
 queries=$(grep -ac "<<< " "$work/sim.log" || true)
 
 mb() { awk -v kb="$1" 'BEGIN {printf "%.1f MB", kb / 1024}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f x", a / b}'; }
 echo "MERIDO start-up, median of $runs runs (Xvfb, Qt xcb platform, loopback only)"
-printf '%-34s %14s %14s\n' "" "MERIDO" "bare window"
-printf '%-34s %11s ms %11s ms\n' "launch to main window shown" "$m_shown" "$b_shown"
-printf '%-34s %14s %14s\n' "resident memory 1 s later (VmRSS)" "$(mb "$m_rss")" "$(mb "$b_rss")"
-printf '%-34s %14s %14s\n' "peak resident memory (VmHWM)" "$(mb "$m_hwm")" "$(mb "$b_hwm")"
-echo "The bare window's own clock puts its first paint at $b_own ms (mapped first, then painted)."
+# row <label> <MERIDO> <bare> <bare with text> <unit: ms or MB>
+row() {
+  local m=$2 b=$3 l=$4
+  if [ "$5" = MB ]; then m=$(mb "$2") b=$(mb "$3") l=$(mb "$4"); else m="$2 ms" b="$3 ms" l="$4 ms"; fi
+  printf '%-34s %10s %11s %7s %14s %7s\n' "$1" "$m" "$b" "$(ratio "$2" "$3")" "$l" "$(ratio "$2" "$4")"
+}
+printf '%-34s %10s %11s %7s %14s %7s\n' "" "MERIDO" "bare window" "ratio" "bare with text" "ratio"
+row "launch to main window shown" "$m_shown" "$b_shown" "$l_shown" ms
+row "launch to first paint done (*)" "$m_painted" "$b_painted" "$l_painted" ms
+row "resident memory 1 s later (VmRSS)" "$m_rss" "$b_rss" "$l_rss" MB
+row "peak resident memory (VmHWM)" "$m_hwm" "$b_hwm" "$l_hwm" MB
+echo "(*) the programs' own clocks (MERIDO_STARTUP_TRACE, the bare window's report): a window is"
+echo "mapped first, then painted; what happens between the map and the paint is not in the first row."
+echo "\"bare with text\" is the bare window with one label in MERIDO's window font: the empty"
+echo "window never loads the font configuration, a font file or the text shaper; any window that"
+echo "shows text does."
 echo "MERIDO connected to the simulator in $connects of $runs runs."
+
+echo
+echo "Where MERIDO's start-up time goes (MERIDO_STARTUP_TRACE marks, ms since launch; medians):"
+awk -F'\t' '$1 == "startup-trace" {
+    if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 }
+    at[$2, ++count[$2]] = $3; step[$2, count[$2]] = $4
+  }
+  function med(arr, key, c,    i, j, t, v) {
+    for (i = 1; i <= c; i++) v[i] = arr[key, i]
+    for (i = 1; i <= c; i++) for (j = i + 1; j <= c; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+    return (c % 2) ? v[(c + 1) / 2] : (v[c / 2] + v[c / 2 + 1]) / 2
+  }
+  END {
+    printf "  %-36s %10s %10s\n", "phase (ends with)", "at", "took"
+    for (k = 1; k <= n; k++)
+      printf "  %-36s %7.1f ms %7.1f ms\n", order[k], med(at, order[k], count[order[k]]),
+        med(step, order[k], count[order[k]])
+  }' "$work/trace.txt"
+echo "  The bare window enters main at $b_main ms and is first exposed at $b_own ms; with text at"
+echo "  $l_main ms and $l_own ms."
+
+echo
+echo "Where the resident memory is (kB of VmRSS by mapping, last run):"
+bash scripts/smaps-summary.sh "$work/merido.smaps" "$work/bare.smaps" "$work/label.smaps"
 echo
 echo "MERIDO idle CPU while connected to the simulator, over $cpu_seconds s:" \
   "$cpu % of one core ($queries lines reached the simulator in that run)"

@@ -4,10 +4,12 @@
 // key=value pairs and ends the program (SIGTERM).
 //
 //   merido-bench-startup --title <title> [--settle-ms 1000] [--cpu-seconds 0]
-//                        [--timeout-ms 15000] -- <program> [arguments...]
+//                        [--timeout-ms 15000] [--setenv NAME=VALUE]... [--smaps <file>]
+//                        -- <program> [arguments...]
 //
-// An argument "@LAUNCHED_NS@" is replaced by the wall-clock launch time in nanoseconds, so a
-// program may also report its own view of the same interval.
+// "@LAUNCHED_NS@" in an argument or a --setenv value is replaced by the wall-clock launch time in
+// nanoseconds, so a program may also report its own view of the same interval. --smaps copies
+// the program's /proc/<pid>/smaps to the file when its memory is read, for a breakdown by mapping.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -35,13 +37,16 @@ struct Options {
     int settleMs = 1000;
     int cpuSeconds = 0;
     int timeoutMs = 15000;
+    std::vector<std::string> environment;  // NAME=VALUE, set for the program only
+    std::string smapsFile;
     std::vector<std::string> command;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: merido-bench-startup --title <title> [--settle-ms N] [--cpu-seconds N]"
-                 " [--timeout-ms N] -- <program> [arguments...]\n");
+                 " [--timeout-ms N] [--setenv NAME=VALUE]... [--smaps FILE]"
+                 " -- <program> [arguments...]\n");
     return 2;
 }
 
@@ -61,6 +66,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.cpuSeconds = std::atoi(value);
         } else if (name == "--timeout-ms") {
             options.timeoutMs = std::atoi(value);
+        } else if (name == "--setenv" && std::strchr(value, '=') != nullptr) {
+            options.environment.emplace_back(value);
+        } else if (name == "--smaps") {
+            options.smapsFile = value;
         } else {
             return false;
         }
@@ -77,16 +86,29 @@ long long wallClockNs() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-pid_t launch(const std::vector<std::string>& command) {
+void replaceLaunched(std::string& text, const std::string& launched) {
+    const std::string placeholder = "@LAUNCHED_NS@";
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder)) {
+        text.replace(at, placeholder.size(), launched);
+    }
+}
+
+pid_t launch(const Options& options) {
     const std::string launched = std::to_string(wallClockNs());
-    std::vector<std::string> args = command;
+    std::vector<std::string> args = options.command;
     for (std::string& arg : args) {
-        if (arg == "@LAUNCHED_NS@") {
-            arg = launched;
-        }
+        replaceLaunched(arg, launched);
+    }
+    std::vector<std::string> environment = options.environment;
+    for (std::string& entry : environment) {
+        replaceLaunched(entry, launched);
     }
     const pid_t pid = fork();
     if (pid == 0) {
+        for (const std::string& entry : environment) {
+            const auto equals = entry.find('=');
+            setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
+        }
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
@@ -190,7 +212,7 @@ int main(int argc, char** argv) {
     XSync(display, False);
 
     const auto started = Clock::now();
-    const pid_t pid = launch(options.command);
+    const pid_t pid = launch(options);
     if (pid < 0 || !waitForMappedWindow(display, pid, options)) {
         std::fprintf(stderr, "merido-bench-startup: no window \"%s\" appeared\n",
                      options.title.c_str());
@@ -205,6 +227,10 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(options.settleMs));
     std::printf("shown_ms=%.1f rss_kb=%ld hwm_kb=%ld", shownMs, statusKb(pid, "VmRSS"),
                 statusKb(pid, "VmHWM"));
+    if (!options.smapsFile.empty()) {
+        std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream(options.smapsFile) << smaps.rdbuf();
+    }
     if (options.cpuSeconds > 0) {
         const long long before = cpuTicks(pid);
         const auto from = Clock::now();

@@ -4,9 +4,11 @@
 #include "debug.h"
 #include "mainunit.h"
 #include "mprisservice.h"
+#include "startuptrace.h"
 #include "station.h"
 
 #include <QApplication>
+#include <QWindow>
 
 int main(int argc, char* argv[]) {
     // The arguments as the process got them: QApplication takes its own options (-style,
@@ -15,7 +17,9 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
+    merido::startupMark("libraries loaded, main entered");
     QApplication app(argc, argv);
+    merido::startupMark("QApplication");
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
     QGuiApplication::setDesktopFileName(MprisService::DesktopEntry);
     // Other windows may still be open when the main window closes; its close ends the program.
@@ -23,9 +27,13 @@ int main(int argc, char* argv[]) {
 
     // Created hidden, in this order; the first is the main window.
     TForm1 Form1;
+    merido::startupMark("TForm1 created");
     TStationForm StationForm(&Form1);
+    merido::startupMark("TStationForm created");
     TDebugForm DebugForm;
+    merido::startupMark("TDebugForm created");
     TCheckUpdateForm CheckUpdateForm;
+    merido::startupMark("TCheckUpdateForm created");
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
     // Media keys and the desktop's media controls; on the session bus once the window is shown.
     MprisService mediaControls(Form1);
@@ -35,5 +43,7 @@ int main(int argc, char* argv[]) {
                      Qt::QueuedConnection);
 
     Form1.show();
+    merido::startupMark("main window show() returned");
+    merido::markFirstExposeAndPaint(Form1.windowHandle());
     return app.exec();
 }

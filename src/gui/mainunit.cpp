@@ -9,6 +9,7 @@
 #include "receiverfinder.h"
 #include "receiversocket.h"
 #include "releaseinfo.h"
+#include "startuptrace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -199,6 +200,7 @@ void TForm1::FormShow() {
             move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
         }
         LoadSettings();
+        merido::startupMark("first show: settings loaded");
         FirstShow = false;
         // Window managers activate a new main window; without one (a bare X server) ask for it,
         // so the first activation still comes.

@@ -49,13 +49,21 @@ TStationForm::TStationForm(QWidget* parent) : QDialog(parent) {
     bandButtons_.addButton(ui.rbFM, BandFM);
     bandButtons_.addButton(ui.rbDAB, BandDAB);
 
-    ui.BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ui.BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     connect(ui.BitBtn1, &QPushButton::clicked, this, &TStationForm::BitBtn1Click);
     connect(ui.BitBtn2, &QPushButton::clicked, this, &TStationForm::reject);
 
     ui.edFrequency->installEventFilter(this);
     FirstLineOnly::install({ui.edName, ui.edFrequency});
+}
+
+void TStationForm::setVisible(bool visible) {
+    // Looking the button icons up in the icon theme costs more than building the rest of the
+    // program's windows; a dialog that may never be opened does it when it is first shown.
+    if (visible && ui.BitBtn1->icon().isNull()) {
+        ui.BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+        ui.BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    }
+    QDialog::setVisible(visible);
 }
 
 int TStationForm::bandIndex() const {

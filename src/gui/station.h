@@ -44,6 +44,7 @@ public slots:
     void BitBtn1Click();
     // Cancel, Escape and the close button all end here.
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QKeySequence>
 #include <QLocale>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -120,15 +121,22 @@ void TestStationDialog::designLayout() {
 
     QVERIFY(d.ui.BitBtn1->isDefault());
     QVERIFY(!d.ui.BitBtn2->isDefault());
-    QVERIFY(!d.ui.BitBtn1->icon().isNull());
-    QVERIFY(!d.ui.BitBtn2->icon().isNull());
     QVERIFY(d.ui.rbAM->isChecked());
     QCOMPARE(d.bandIndex(), 0);
     QCOMPARE(d.bandText(), QStringLiteral("AM"));
 
+    // The OK and Cancel icons are looked up when the dialog is first shown, not at start-up.
+    QVERIFY(d.ui.BitBtn1->icon().isNull());
+    QVERIFY(d.ui.BitBtn2->icon().isNull());
     // The three bands share the group's width evenly, in one row.
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(!d.ui.BitBtn1->icon().isNull());
+    QVERIFY(!d.ui.BitBtn2->icon().isNull());
+    QCOMPARE(d.ui.BitBtn1->icon().pixmap(16).toImage(),
+             d.style()->standardIcon(QStyle::SP_DialogOkButton).pixmap(16).toImage());
+    QCOMPARE(d.ui.BitBtn2->icon().pixmap(16).toImage(),
+             d.style()->standardIcon(QStyle::SP_DialogCancelButton).pixmap(16).toImage());
     const QRect am = d.ui.rbAM->geometry();
     const QRect fm = d.ui.rbFM->geometry();
     const QRect dab = d.ui.rbDAB->geometry();
