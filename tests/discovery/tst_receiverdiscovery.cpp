@@ -200,7 +200,14 @@ void TestReceiverDiscovery::answersFromTheNetwork() {
 
     QCOMPARE(entryTexts(discovery.receivers()), entries);
     QCOMPARE(found.count(), entries.size());
-    QCOMPARE(httpA.requestLines().size(), fetchesA);
+    // Cut off mid-body by a server that marks the end by closing, Qt's HTTP client may ask once
+    // more on a new connection; the description is dropped either way.
+    if (QByteArray(QTest::currentDataTag()) == "description huge, no length given") {
+        QVERIFY(httpA.requestLines().size() >= fetchesA);
+        QVERIFY(httpA.requestLines().size() <= fetchesA + 1);
+    } else {
+        QCOMPARE(httpA.requestLines().size(), fetchesA);
+    }
     QCOMPARE(httpB.requestLines().size(), fetchesB);
     QCOMPARE(httpX.connectionCount(), 0);
     for (const QByteArray& line : httpA.requestLines() + httpB.requestLines()) {
