@@ -1,6 +1,7 @@
 // What a screen reader gets from the windows through the toolkit's accessibility interface, and
 // the keys of the display list and the presets grid, driven on the real windows.
 #include "accessibility.h"
+#include "displaypages.h"
 #include "formfixture.h"
 #include "simulatorrunner.h"
 
@@ -60,19 +61,6 @@ struct AccessibleFixture : FormFixture {
         return QTest::qWaitFor([control] { return control->hasFocus(); });
     }
 };
-
-QByteArray page(const QByteArray& title, const QList<QByteArray>& rows) {
-    QByteArray bytes = "NSE0" + title + "\r";
-    for (int i = 0; i < 8; ++i) {
-        bytes += "NSE" + QByteArray::number(i + 1) + rows.value(i, "\x01") + "\r";
-    }
-    return bytes;
-}
-
-// The receiver's cursor (attribute byte 9) on "Internet Radio".
-const QList<QByteArray> TopMenu = {"\x09Internet Radio", "\x01Media Server", "\x01USB",
-                                   "\x01"
-                                   "Favorites"};
 
 // The name a screen reader hears for the list's selected row.
 QString selectedRowName(QListWidget* list) {

@@ -1,21 +1,10 @@
 // The receiver's network display on the "Display" page.
+#include "displaypages.h"
 #include "formfixture.h"
 
 #include <QImage>
 
 namespace {
-QByteArray page(const QByteArray& title, const QList<QByteArray>& rows) {
-    QByteArray bytes = "NSE0" + title + "\r";
-    for (int i = 0; i < 8; ++i) {
-        bytes += "NSE" + QByteArray::number(i + 1) + rows.value(i, "\x01") + "\r";
-    }
-    return bytes;
-}
-
-const QList<QByteArray> TopMenu = {"\x09Internet Radio", "\x01Media Server", "\x01USB",
-                                   "\x01"
-                                   "Favorites"};
-
 QStringList items(const QListWidget* list) {
     QStringList texts;
     for (int i = 0; i < list->count(); ++i) {
