@@ -10,7 +10,7 @@ namespace {
 
 const QByteArray GoodAnswer =
     "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\n"
-    "LOCATION: http://192.0.2.7:8080/description.xml\r\n"
+    "LOCATION: http://127.0.2.7:8080/description.xml\r\n"
     "SERVER: KnOS/3.2 UPnP/1.0 DMP/3.5\r\nST: upnp:rootdevice\r\n"
     "USN: uuid:5f9ec1b3::upnp:rootdevice\r\n\r\n";
 
@@ -74,11 +74,11 @@ void TestDiscoveryParsing::answers_data() {
     QTest::addColumn<QString>("location");  // empty: the answer is not taken
     QTest::addColumn<QByteArray>("searchTarget");
 
-    const QString url = QStringLiteral("http://192.0.2.7:8080/description.xml");
+    const QString url = QStringLiteral("http://127.0.2.7:8080/description.xml");
     QTest::newRow("a receiver's answer") << GoodAnswer << url << QByteArray("upnp:rootdevice");
     QTest::newRow("header names in any case, LF only, HTTP/1.0")
         << QByteArray(
-               "HTTP/1.0 200 OK\nlocation:http://192.0.2.7:8080/description.xml\n"
+               "HTTP/1.0 200 OK\nlocation:http://127.0.2.7:8080/description.xml\n"
                "St:  upnp:rootdevice  \n\n")
         << url << QByteArray("upnp:rootdevice");
     QTest::newRow("no ST header") << QByteArray("HTTP/1.1 200 OK\r\nLOCATION: " + url.toLatin1() +
@@ -97,14 +97,14 @@ void TestDiscoveryParsing::answers_data() {
     dropped("status 2000", QByteArray(GoodAnswer).replace("200 OK", "2000 OK"));
     dropped("a search, not an answer",
             "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n"
-            "LOCATION: http://192.0.2.7/\r\n\r\n");
+            "LOCATION: http://127.0.2.7/\r\n\r\n");
     dropped("an announcement",
-            "NOTIFY * HTTP/1.1\r\nLOCATION: http://192.0.2.7:8080/description.xml\r\n\r\n");
+            "NOTIFY * HTTP/1.1\r\nLOCATION: http://127.0.2.7:8080/description.xml\r\n\r\n");
     dropped("no LOCATION", "HTTP/1.1 200 OK\r\nST: upnp:rootdevice\r\n\r\n");
     dropped("empty LOCATION", "HTTP/1.1 200 OK\r\nLOCATION:\r\n\r\n");
     dropped("two LOCATIONs",
-            "HTTP/1.1 200 OK\r\nLOCATION: http://192.0.2.7/a.xml\r\n"
-            "Location: http://192.0.2.7/b.xml\r\n\r\n");
+            "HTTP/1.1 200 OK\r\nLOCATION: http://127.0.2.7/a.xml\r\n"
+            "Location: http://127.0.2.7/b.xml\r\n\r\n");
     dropped("a line that is not a header", QByteArray(GoodAnswer).replace("EXT:\r\n", "EXT\r\n"));
     dropped("a header name with a blank", QByteArray(GoodAnswer).replace("EXT:", "E XT:"));
     dropped("an empty header name", QByteArray(GoodAnswer).replace("EXT:", ": x"));
@@ -112,9 +112,9 @@ void TestDiscoveryParsing::answers_data() {
             QByteArray(GoodAnswer).replace("KnOS/3.2", QByteArray("KnOS\0/3.2", 9)));
     dropped("https", QByteArray(GoodAnswer).replace("http://", "https://"));
     dropped("ftp", QByteArray(GoodAnswer).replace("http://", "ftp://"));
-    dropped("relative", QByteArray(GoodAnswer).replace("http://192.0.2.7:8080", ""));
-    dropped("no host", QByteArray(GoodAnswer).replace("192.0.2.7:8080", ""));
-    dropped("not a URL", QByteArray(GoodAnswer).replace("http://192.0.2.7", "http://[::1"));
+    dropped("relative", QByteArray(GoodAnswer).replace("http://127.0.2.7:8080", ""));
+    dropped("no host", QByteArray(GoodAnswer).replace("127.0.2.7:8080", ""));
+    dropped("not a URL", QByteArray(GoodAnswer).replace("http://127.0.2.7", "http://[::1"));
     dropped("oversized",
             GoodAnswer.chopped(2) + "X-PAD: " + QByteArray(SsdpMaxReplyBytes, 'x') + "\r\n\r\n");
 }
@@ -135,19 +135,19 @@ void TestDiscoveryParsing::locationMustNameTheAnsweringAddress_data() {
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("sender");
     QTest::addColumn<bool>("same");
-    QTest::newRow("same address") << "http://192.0.2.7:8080/d.xml"
-                                  << "192.0.2.7" << true;
-    QTest::newRow("sender seen as IPv6-mapped") << "http://192.0.2.7:8080/d.xml"
-                                                << "::ffff:192.0.2.7" << true;
-    QTest::newRow("another address") << "http://192.0.2.8:8080/d.xml"
-                                     << "192.0.2.7" << false;
+    QTest::newRow("same address") << "http://127.0.2.7:8080/d.xml"
+                                  << "127.0.2.7" << true;
+    QTest::newRow("sender seen as IPv6-mapped") << "http://127.0.2.7:8080/d.xml"
+                                                << "::ffff:127.0.2.7" << true;
+    QTest::newRow("another address") << "http://127.0.2.8:8080/d.xml"
+                                     << "127.0.2.7" << false;
     QTest::newRow("another loopback address") << "http://127.0.0.2:8080/d.xml"
                                               << "127.0.0.1" << false;
     QTest::newRow("a host name, even of the same machine") << "http://localhost:8080/d.xml"
                                                            << "127.0.0.1" << false;
     QTest::newRow("a host name that looks like the address")
-        << "http://192.0.2.7.example:8080/d.xml"
-        << "192.0.2.7" << false;
+        << "http://127.0.2.7.example:8080/d.xml"
+        << "127.0.2.7" << false;
 }
 
 void TestDiscoveryParsing::locationMustNameTheAnsweringAddress() {
@@ -275,23 +275,23 @@ void TestDiscoveryParsing::entryTexts_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("name and model") << "Living Room"
                                     << "SR6015"
-                                    << "Living Room (SR6015) - 192.0.2.7";
+                                    << "Living Room (SR6015) - 127.0.2.7";
     QTest::newRow("no model") << "Living Room"
                               << ""
-                              << "Living Room - 192.0.2.7";
+                              << "Living Room - 127.0.2.7";
     QTest::newRow("no name") << ""
                              << "SR6015"
-                             << "SR6015 - 192.0.2.7";
+                             << "SR6015 - 127.0.2.7";
     QTest::newRow("neither") << ""
                              << ""
-                             << "192.0.2.7";
+                             << "127.0.2.7";
 }
 
 void TestDiscoveryParsing::entryTexts() {
     QFETCH(QString, friendlyName);
     QFETCH(QString, modelName);
     QFETCH(QString, text);
-    const DiscoveredReceiver receiver{QHostAddress(QStringLiteral("192.0.2.7")),
+    const DiscoveredReceiver receiver{QHostAddress(QStringLiteral("127.0.2.7")),
                                       {friendlyName, QStringLiteral("Denon"), modelName}};
     QCOMPARE(receiverEntryText(receiver), text);
 }
@@ -302,15 +302,15 @@ void TestDiscoveryParsing::entriesSortByNameThenAddress() {
                                   {QString::fromLatin1(name), QStringLiteral("Denon"), {}}};
     };
     QList<DiscoveredReceiver> list = {
-        receiver("192.0.2.30", "kitchen"), receiver("192.0.2.9", "Bedroom"),
-        receiver("192.0.2.10", "Bedroom"), receiver("192.0.2.1", "Living Room")};
+        receiver("127.0.2.30", "kitchen"), receiver("127.0.2.9", "Bedroom"),
+        receiver("127.0.2.10", "Bedroom"), receiver("127.0.2.1", "Living Room")};
     std::sort(list.begin(), list.end(), receiverEntryLess);
     QStringList texts;
     for (const DiscoveredReceiver& r : list) {
         texts << receiverEntryText(r);
     }
-    QCOMPARE(texts, QStringList({"Bedroom - 192.0.2.9", "Bedroom - 192.0.2.10",
-                                 "kitchen - 192.0.2.30", "Living Room - 192.0.2.1"}));
+    QCOMPARE(texts, QStringList({"Bedroom - 127.0.2.9", "Bedroom - 127.0.2.10",
+                                 "kitchen - 127.0.2.30", "Living Room - 127.0.2.1"}));
 }
 
 QTEST_MAIN(TestDiscoveryParsing)

@@ -20,7 +20,7 @@ namespace {
 bool writeSettings(const QString& fileName, const QByteArray& options) {
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) &&
-           file.write("[Device]\nIP_Address=192.0.2.1\n\n[Options]\nNo_Update_Check=1\n" +
+           file.write("[Device]\nIP_Address=127.0.2.1\n\n[Options]\nNo_Update_Check=1\n" +
                       options) > 0;
 }
 
@@ -82,7 +82,7 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     QVERIFY(device.start(QHostAddress::LocalHost, 0));
     FinderFixture f(discoveryKeys(device.ssdpPort()));
     QVERIFY(f.finder);
-    QCOMPARE(f.box()->text(), QStringLiteral("192.0.2.1"));
+    QCOMPARE(f.box()->text(), QStringLiteral("127.0.2.1"));
 
     QToolButton* button = buttonOf(f.finder->findAction());
     QVERIFY(button && button->isVisible());
@@ -133,10 +133,10 @@ void TestReceiverFinder::saysWhenNothingAnswers() {
     QCOMPARE(menuTexts(menu), QStringList{"Searching..."});
     // The window goes on working while the search runs.
     f.box()->clear();
-    QTest::keyClicks(f.box(), QStringLiteral("10.0.0.8"));
+    QTest::keyClicks(f.box(), QStringLiteral("127.0.0.8"));
     QTRY_COMPARE_WITH_TIMEOUT(menuTexts(menu), QStringList{"No receivers found"}, 5000);
     QVERIFY(!menu->actions().first()->isEnabled());
-    QCOMPARE(f.box()->text(), QStringLiteral("10.0.0.8"));
+    QCOMPARE(f.box()->text(), QStringLiteral("127.0.0.8"));
     QVERIFY(silent.hasPendingDatagrams());
 }
 
