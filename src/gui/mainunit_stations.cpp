@@ -11,13 +11,15 @@
 
 namespace {
 
-// Resizes of the grid's client area reach the window as sgStationsResize.
+// Resizes of the grid's client area reach the window as sgStationsResize. While the page is
+// hidden, the toolkit may give the client area its final size without a resize event (a scroll
+// bar comes and goes as the hidden grid is laid out), so showing it counts as a resize too.
 class GridResizeWatcher : public QObject {
 public:
     GridResizeWatcher(TForm1* form, QObject* parent) : QObject(parent), form_(form) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
             form_->sgStationsResize();
         }
         return QObject::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 #include "presetgrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -177,6 +178,28 @@ private slots:
         QCOMPARE((QList<int>{grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(2)}),
                  widths);
         QCOMPARE(headerTexts(*f.form), Headers);
+    }
+
+    // The page is built hidden; when the user opens it, the columns share out the width the
+    // client area has then, with or without a scroll bar.
+    void columnsFitTheClientAreaWhenThePageIsFirstOpened_data() {
+        QTest::addColumn<int>("presets");
+        QTest::newRow("no presets") << 0;
+        QTest::newRow("more presets than fit") << 20;
+    }
+    void columnsFitTheClientAreaWhenThePageIsFirstOpened() {
+        QFETCH(int, presets);
+        FormFixture f(false);
+        seedPresets(*f.form, numberedPresets(presets));
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        showPresetsPage(*f.form);
+        QTableWidget* grid = f.form->ui.sgStations;
+        QTRY_VERIFY(grid->viewport()->isVisible());
+        const int width = grid->viewport()->width();
+        QCOMPARE(grid->verticalScrollBar()->isVisible(), presets > 0);
+        QCOMPARE((QList<int>{grid->columnWidth(0), grid->columnWidth(1), grid->columnWidth(2)}),
+                 (QList<int>{width / 10, width / 5, width * 7 / 10}));
     }
 
     void addPlacesThePresetAfterTheLast_data() {
