@@ -142,7 +142,7 @@ echo
 echo "Where MERIDO's start-up time goes (MERIDO_STARTUP_TRACE marks, ms since launch; medians):"
 awk -F'\t' '$1 == "startup-trace" {
     if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 }
-    at[$2, ++count[$2]] = $3; step[$2, count[$2]] = $4
+    at[$2, ++count[$2]] = $3; step[$2, count[$2]] = $4; cpu[$2, count[$2]] = $5
   }
   function med(arr, key, c,    i, j, t, v) {
     for (i = 1; i <= c; i++) v[i] = arr[key, i]
@@ -150,11 +150,12 @@ awk -F'\t' '$1 == "startup-trace" {
     return (c % 2) ? v[(c + 1) / 2] : (v[c / 2] + v[c / 2 + 1]) / 2
   }
   END {
-    printf "  %-36s %10s %10s\n", "phase (ends with)", "at", "took"
+    printf "  %-36s %10s %10s %10s\n", "phase (ends with)", "at", "took", "CPU (*)"
     for (k = 1; k <= n; k++)
-      printf "  %-36s %7.1f ms %7.1f ms\n", order[k], med(at, order[k], count[order[k]]),
-        med(step, order[k], count[order[k]])
+      printf "  %-36s %7.1f ms %7.1f ms %7.1f ms\n", order[k], med(at, order[k], count[order[k]]),
+        med(step, order[k], count[order[k]]), med(cpu, order[k], count[order[k]])
   }' "$work/trace.txt"
+echo "  (*) CPU time of the whole process (both its threads, user and kernel) in the phase."
 echo "  The bare window enters main at $b_main ms and is first exposed at $b_own ms; with text at"
 echo "  $l_main ms and $l_own ms."
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing MERIDO needs on Debian 12, if it is missing.
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev iputils-ping iproute2
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libfontconfig-dev
+          iputils-ping iproute2
           util-linux xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra qt6-base-private-dev
           dbus-daemon dbus-bin appstream desktop-file-utils man-db groff-base)
 missing=()

@@ -12,16 +12,22 @@
 namespace merido {
 namespace {
 
-qint64 wallClockNs() {
+qint64 clockNs(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(clock, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The launcher's clock: the program's marks count from the launch time it passes.
+qint64 wallClockNs() {
+    return clockNs(CLOCK_REALTIME);
 }
 
 struct Trace {
     bool enabled = false;
     qint64 originNs = 0;
     qint64 previousNs = 0;
+    qint64 previousCpuNs = 0;
 };
 
 Trace& trace() {
@@ -69,9 +75,14 @@ Q_NEVER_INLINE void startupMark(const char* phase) {
         return;
     }
     const qint64 now = wallClockNs();
-    std::fprintf(stderr, "startup-trace\t%s\t%.1f\t%.1f\n", phase, double(now - t.originNs) / 1e6,
-                 double(now - t.previousNs) / 1e6);
+    // The process's CPU time (all its threads) beside the wall clock: a phase that takes
+    // longer than its CPU time waits, for the X server or the disk.
+    const qint64 cpu = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+    std::fprintf(stderr, "startup-trace\t%s\t%.1f\t%.1f\t%.1f\n", phase,
+                 double(now - t.originNs) / 1e6, double(now - t.previousNs) / 1e6,
+                 double(cpu - t.previousCpuNs) / 1e6);
     t.previousNs = now;
+    t.previousCpuNs = cpu;
 }
 
 void markFirstExposeAndPaint(QObject* watched) {

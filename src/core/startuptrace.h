@@ -6,6 +6,7 @@ class QObject;
 // MERIDO_STARTUP_TRACE set, every mark prints one line to stderr:
 //
 //   startup-trace <TAB> phase <TAB> ms since the origin <TAB> ms since the previous mark
+//     <TAB> ms of the process's CPU time (all threads) since the previous mark
 //
 // The origin is the launch when the variable holds the launcher's wall-clock time in
 // nanoseconds (as `date +%s%N` prints it; scripts/benchmark.sh passes it), else the first mark.

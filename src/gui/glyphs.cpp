@@ -1,10 +1,17 @@
 #include "glyphs.h"
 
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
+
+#include <atomic>
+#include <condition_variable>
+#include <iterator>
+#include <mutex>
+#include <utility>
 
 namespace merido {
 namespace {
@@ -12,22 +19,23 @@ namespace {
 const QColor kInk(0x26, 0x32, 0x38);
 const QColor kAlert(0xc6, 0x28, 0x28);
 
-// A transparent square pixmap and an antialiased painter drawing into it.
+// A transparent square image and an antialiased painter drawing into it. Images, unlike pixmaps,
+// may be drawn on any thread and before the application object exists.
 class Canvas {
 public:
-    explicit Canvas(int size) : pixmap_(size, size) {
-        pixmap_.fill(Qt::transparent);
-        painter_.begin(&pixmap_);
+    explicit Canvas(int size) : image_(size, size, QImage::Format_ARGB32_Premultiplied) {
+        image_.fill(Qt::transparent);
+        painter_.begin(&image_);
         painter_.setRenderHint(QPainter::Antialiasing);
     }
     QPainter& painter() { return painter_; }
-    QPixmap take() {
+    QImage take() {
         painter_.end();
-        return pixmap_;
+        return std::move(image_);
     }
 
 private:
-    QPixmap pixmap_;
+    QImage image_;
     QPainter painter_;
 };
 
@@ -54,7 +62,7 @@ void drawSpeaker(QPainter& p, QPointF origin, qreal scale) {
     p.restore();
 }
 
-QPixmap volumeGlyph(bool withPlus) {
+QImage volumeGlyph(bool withPlus) {
     Canvas canvas(24);
     QPainter& p = canvas.painter();
     drawSpeaker(p, QPointF(2, 4), 1.0);
@@ -67,7 +75,7 @@ QPixmap volumeGlyph(bool withPlus) {
 }
 
 // A bold arrow with a short shaft, pointing up or (mirrored) down.
-QPixmap cursorGlyph(bool pointingUp) {
+QImage cursorGlyph(bool pointingUp) {
     Canvas canvas(32);
     QPainter& p = canvas.painter();
     if (!pointingUp) {
@@ -103,7 +111,7 @@ void drawArrowHead(QPainter& p, QPointF tip, qreal angle, qreal length, qreal ha
 }
 
 // The logo in a 48 x 48 design space, scaled to side x side pixels.
-QPixmap drawLogo(int side) {
+QImage drawLogo(int side) {
     Canvas canvas(side);
     QPainter& p = canvas.painter();
     p.scale(side / 48.0, side / 48.0);
@@ -149,25 +157,7 @@ QPixmap drawLogo(int side) {
     return canvas.take();
 }
 
-}  // namespace
-
-QPixmap volumeDownGlyph() {
-    return volumeGlyph(false);
-}
-
-QPixmap volumeUpGlyph() {
-    return volumeGlyph(true);
-}
-
-QPixmap cursorUpGlyph() {
-    return cursorGlyph(true);
-}
-
-QPixmap cursorDownGlyph() {
-    return cursorGlyph(false);
-}
-
-QPixmap enterGlyph() {
+QImage drawEnterGlyph() {
     Canvas canvas(32);
     QPainter& p = canvas.painter();
     QPainterPath bend;
@@ -181,7 +171,7 @@ QPixmap enterGlyph() {
     return canvas.take();
 }
 
-QPixmap refreshGlyph() {
+QImage drawRefreshGlyph() {
     Canvas canvas(32);
     QPainter& p = canvas.painter();
     const QPointF centre(16, 16);
@@ -202,7 +192,7 @@ QPixmap refreshGlyph() {
     return canvas.take();
 }
 
-QPixmap muteGlyph() {
+QImage drawMuteGlyph() {
     Canvas canvas(32);
     QPainter& p = canvas.painter();
     drawSpeaker(p, QPointF(3, 6.5), 1.25);
@@ -212,7 +202,7 @@ QPixmap muteGlyph() {
     return canvas.take();
 }
 
-QPixmap searchGlyph() {
+QImage drawSearchGlyph() {
     Canvas canvas(16);
     QPainter& p = canvas.painter();
     p.setPen(inkPen(1.8));
@@ -223,16 +213,197 @@ QPixmap searchGlyph() {
     return canvas.take();
 }
 
+// The sides at which the application icon is drawn.
+constexpr int kIconSides[] = {16, 24, 32, 48, 64, 128, 256};
+constexpr int kIconSideCount = int(std::size(kIconSides));
+
+enum Picture {
+    VolumeDown,
+    VolumeUp,
+    CursorUp,
+    CursorDown,
+    Enter,
+    Refresh,
+    Mute,
+    Search,
+    Logo,
+    FirstIconSide,
+    PictureCount = FirstIconSide + kIconSideCount
+};
+
+std::atomic<int> drawnSoFar{0};
+
+QImage drawPicture(int picture) {
+    ++drawnSoFar;
+    switch (picture) {
+        case VolumeDown:
+            return volumeGlyph(false);
+        case VolumeUp:
+            return volumeGlyph(true);
+        case CursorUp:
+            return cursorGlyph(true);
+        case CursorDown:
+            return cursorGlyph(false);
+        case Enter:
+            return drawEnterGlyph();
+        case Refresh:
+            return drawRefreshGlyph();
+        case Mute:
+            return drawMuteGlyph();
+        case Search:
+            return drawSearchGlyph();
+        case Logo:
+            return drawLogo(48);
+        default:
+            return drawLogo(kIconSides[picture - FirstIconSide]);
+    }
+}
+
+// Pictures drawn ahead on another thread, in order, each handed out once. The batch is reserved
+// before anyone asks for a picture; a picture of the batch asked for before it is drawn is
+// waited for.
+struct DrawnAhead {
+    std::mutex mutex;
+    std::condition_variable progressed;
+    bool asked = false;
+    bool reserved = false;
+    int drawnCount = 0;
+    QImage images[PictureCount];
+};
+
+DrawnAhead& drawnAhead() {
+    static DrawnAhead store;
+    return store;
+}
+
+QImage picture(int which) {
+    DrawnAhead& store = drawnAhead();
+    {
+        std::unique_lock<std::mutex> lock(store.mutex);
+        store.asked = true;
+        store.progressed.wait(
+            lock, [&store, which] { return !store.reserved || which < store.drawnCount; });
+        if (!store.images[which].isNull()) {
+            return std::exchange(store.images[which], QImage());
+        }
+    }
+    return drawPicture(which);
+}
+
+QPixmap pixmap(int which) {
+    return QPixmap::fromImage(picture(which));
+}
+
+// The logo as an icon: each size is drawn when asked for and not kept, so the window's icon
+// holds no pictures once the window system has its copy.
+class LogoIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int wanted = qMin(size.width(), size.height());
+        if (wanted <= 0) {
+            return QPixmap();
+        }
+        // The smallest drawn size that is big enough, scaled down when it is bigger.
+        int index = kIconSideCount - 1;
+        while (index > 0 && kIconSides[index - 1] >= wanted) {
+            --index;
+        }
+        QImage image = picture(FirstIconSide + index);
+        if (image.width() > wanted) {
+            image = image.scaled(wanted, wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        return QPixmap::fromImage(std::move(image));
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = qMin(qMin(size.width(), size.height()), kIconSides[kIconSideCount - 1]);
+        return QSize(side, side);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : kIconSides) {
+            sizes.append(QSize(side, side));
+        }
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new LogoIconEngine; }
+    QString key() const override { return QStringLiteral("merido-logo"); }
+};
+
+}  // namespace
+
+int picturesDrawn() {
+    return drawnSoFar;
+}
+
+bool reservePicturesAhead() {
+    DrawnAhead& store = drawnAhead();
+    const std::lock_guard<std::mutex> lock(store.mutex);
+    if (store.asked || store.reserved) {
+        return false;
+    }
+    store.reserved = true;
+    return true;
+}
+
+void drawReservedPicturesAhead() {
+    DrawnAhead& store = drawnAhead();
+    for (int which = 0; which < PictureCount; ++which) {
+        QImage image = drawPicture(which);
+        {
+            const std::lock_guard<std::mutex> lock(store.mutex);
+            store.images[which] = std::move(image);
+            store.drawnCount = which + 1;
+        }
+        store.progressed.notify_all();
+    }
+}
+
+QPixmap volumeDownGlyph() {
+    return pixmap(VolumeDown);
+}
+
+QPixmap volumeUpGlyph() {
+    return pixmap(VolumeUp);
+}
+
+QPixmap cursorUpGlyph() {
+    return pixmap(CursorUp);
+}
+
+QPixmap cursorDownGlyph() {
+    return pixmap(CursorDown);
+}
+
+QPixmap enterGlyph() {
+    return pixmap(Enter);
+}
+
+QPixmap refreshGlyph() {
+    return pixmap(Refresh);
+}
+
+QPixmap muteGlyph() {
+    return pixmap(Mute);
+}
+
+QPixmap searchGlyph() {
+    return pixmap(Search);
+}
+
 QPixmap logoPicture() {
-    return drawLogo(48);
+    return pixmap(Logo);
 }
 
 QIcon appIcon() {
-    QIcon icon;
-    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addPixmap(drawLogo(side));
-    }
-    return icon;
+    return QIcon(new LogoIconEngine);
 }
 
 }  // namespace merido

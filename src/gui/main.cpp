@@ -4,6 +4,7 @@
 #include "debug.h"
 #include "mainunit.h"
 #include "mprisservice.h"
+#include "startupprefetch.h"
 #include "startuptrace.h"
 #include "station.h"
 
@@ -18,8 +19,10 @@ int main(int argc, char* argv[]) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     merido::startupMark("libraries loaded, main entered");
+    StartupPrefetch prefetch;
     QApplication app(argc, argv);
     merido::startupMark("QApplication");
+    prefetch.applicationReady();
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
     QGuiApplication::setDesktopFileName(MprisService::DesktopEntry);
     // Other windows may still be open when the main window closes; its close ends the program.
@@ -28,6 +31,7 @@ int main(int argc, char* argv[]) {
     // Created hidden, in this order; the first is the main window.
     TForm1 Form1;
     merido::startupMark("TForm1 created");
+    prefetch.wait();
     TStationForm StationForm(&Form1);
     merido::startupMark("TStationForm created");
     TDebugForm DebugForm;

@@ -1,5 +1,6 @@
 #include "mainunit.h"
 
+#include "afterfirstpaint.h"
 #include "checkupd.h"
 #include "debug.h"
 #include "designedclientstyle.h"
@@ -21,6 +22,20 @@
 #include <QThread>
 #include <QTimer>
 
+namespace {
+
+// A few buttons have their own font, sized in pixels. Set directly rather than by a style sheet,
+// which would draw them through the style-sheet style, slower to start and bigger in memory.
+void setDesignedFont(QWidget* widget, const QString& family, int pixelSize, bool bold) {
+    QFont font = widget->font();
+    font.setFamilies({family});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -31,7 +46,15 @@ TForm1::TForm1(QWidget* parent)
       UserConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)) {
     ui.setupUi(this);
     setFixedSize(459, 309);
-    setWindowIcon(merido::appIcon());
+    for (QWidget* button : std::initializer_list<QWidget*>{ui.sbPageDown, ui.sbPageUp, ui.sbMode}) {
+        setDesignedFont(button, QStringLiteral("Arial Narrow"), 11, false);
+    }
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{ui.sbAddStation, ui.sbRemoveStation, ui.sbTuneStation}) {
+        setDesignedFont(button, QStringLiteral("Courier New"), 21, true);
+    }
+    // The window manager gets the icon's seven sizes once the window is on screen.
+    merido::runAfterFirstPaint(this, [this] { setWindowIcon(merido::appIcon()); });
     ui.Image1->setPixmap(merido::logoPicture());
     ui.sbVolDown->setIcon(merido::volumeDownGlyph());
     ui.sbVolUp->setIcon(merido::volumeUpGlyph());

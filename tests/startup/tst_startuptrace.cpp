@@ -1,5 +1,6 @@
-// The start-up trace: silent unless asked for, one tab-separated line per mark when it is, and
-// times counted from the launch time the launcher hands over. The trace decides once per process
+// The start-up trace: silent unless asked for, one tab-separated line per mark when it is (phase,
+// time since launch, wall time and CPU time of the phase), and times counted from the launch
+// time the launcher hands over. The trace decides once per process
 // whether it is on, so each case runs this program again as a child that makes two marks.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,6 +19,7 @@ struct TraceLine {
     QString phase;
     double atMs = 0;
     double tookMs = 0;
+    double cpuMs = 0;
 };
 
 // Runs the child with MERIDO_STARTUP_TRACE set to value (unset when null); its stderr lines.
@@ -42,13 +44,15 @@ bool parse(const QByteArray& line, TraceLine& out) {
     const QList<QByteArray> fields = line.split('\t');
     bool atOk = false;
     bool tookOk = false;
-    if (fields.size() != 4 || fields[0] != "startup-trace") {
+    bool cpuOk = false;
+    if (fields.size() != 5 || fields[0] != "startup-trace") {
         return false;
     }
     out.phase = QString::fromUtf8(fields[1]);
     out.atMs = fields[2].toDouble(&atOk);
     out.tookMs = fields[3].toDouble(&tookOk);
-    return atOk && tookOk;
+    out.cpuMs = fields[4].toDouble(&cpuOk);
+    return atOk && tookOk && cpuOk && out.cpuMs >= 0;
 }
 
 }  // namespace
@@ -72,6 +76,8 @@ private slots:
         QCOMPARE(second.phase, QStringLiteral("second mark, after 20 ms"));
         QVERIFY(first.atMs >= 0 && first.atMs < 5);
         QVERIFY(second.tookMs >= 19.5);
+        // The third column is CPU time: the child sleeps through the 20 ms.
+        QVERIFY2(second.cpuMs < 10, lines[1].constData());
         QVERIFY(qAbs(second.atMs - (first.atMs + second.tookMs)) < 0.15);
     }
 

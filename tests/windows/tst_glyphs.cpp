@@ -153,12 +153,18 @@ void TestGlyphs::muteCarriesARedCross() {
 void TestGlyphs::appIconOffersSeveralSizes() {
     const QIcon icon = merido::appIcon();
     QVERIFY(!icon.isNull());
-    const QList<QSize> sizes = icon.availableSizes();
-    for (const int side : {16, 32, 48}) {
-        QVERIFY2(sizes.contains(QSize(side, side)), qPrintable(QString::number(side)));
+    QList<QSize> sides;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256}) {
+        sides.append(QSize(side, side));
+        QCOMPARE(icon.pixmap(QSize(side, side)).size(), QSize(side, side));
     }
-    const QImage small = icon.pixmap(QSize(16, 16)).toImage();
-    QCOMPARE(small.size(), QSize(16, 16));
+    // The window system is handed exactly these sizes.
+    QCOMPARE(icon.availableSizes(), sides);
+    // Between two sizes, the bigger one scaled down; never bigger than asked.
+    const QImage between = imageOf(icon.pixmap(QSize(20, 20)));
+    QCOMPARE(between.size(), QSize(20, 20));
+    QVERIFY(inkCount(between, between.rect()) > 100);
+    QCOMPARE(icon.pixmap(QSize(512, 512)).size(), QSize(256, 256));
     // At 48 pixels the icon is the logo picture itself.
     QCOMPARE(imageOf(icon.pixmap(QSize(48, 48))), imageOf(merido::logoPicture()));
 }

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "glyphs.h"
 #include "mainunit.h"
 
 #include <QTemporaryDir>
@@ -114,6 +115,7 @@ private slots:
 
     void theWindow();
     void clientAreas();
+    void iconFollowsTheFirstPaint();
     void controls_data();
     void controls();
     void noOtherButtonsOrHints();
@@ -170,6 +172,16 @@ void TestMainWindowDesign::theWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
     host_->resize(600, 400);
     QCOMPARE(host_->size(), QSize(459, 309));
+}
+
+// The window manager gets the icon once the window is on screen, not before.
+void TestMainWindowDesign::iconFollowsTheFirstPaint() {
+    QVERIFY(host_->windowIcon().isNull());
+    host_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host_.get()));
+    QTRY_VERIFY(!host_->windowIcon().isNull());
+    QCOMPARE(host_->windowIcon().availableSizes().size(), 7);
+    QCOMPARE(host_->windowIcon().pixmap(QSize(48, 48)).toImage(), merido::logoPicture().toImage());
 }
 
 // Every page and the group box offer exactly the design's client area, so the controls placed
