@@ -1,5 +1,7 @@
 #pragma once
 
+#include "networkmodule.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHostAddress>
@@ -10,8 +12,6 @@
 // SSDP, the discovery half of UPnP: the M-SEARCH request MERIDO sends and the answers devices
 // send back (HTTP headers over UDP).
 
-inline constexpr char SsdpDefaultAddress[] = "239.255.255.250";
-inline constexpr quint16 SsdpDefaultPort = 1900;
 // The two kinds of device a receiver answers for.
 inline constexpr char SsdpRootDeviceTarget[] = "upnp:rootdevice";
 inline constexpr char SsdpMediaRendererTarget[] = "urn:schemas-upnp-org:device:MediaRenderer:1";

@@ -2,9 +2,9 @@
 #include "checkupd.h"
 #include "inistore.h"
 #include "mainunit.h"
+#include "networkmodule.h"
 #include "receiverfinder.h"
 #include "settingspath.h"
-#include "ssdpmessage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,12 +54,11 @@ void TForm1::LoadSettings() {
             Options, QStringLiteral("Release_Info_URL"), CheckUpdateForm->ReleaseInfoURL);
     }
     // Where "Find receivers" asks; a loopback stand-in lets the demo and the tests answer.
-    const QHostAddress discoveryAddress(ini.readString(Options, QStringLiteral("Discovery_Address"),
-                                                       QLatin1String(SsdpDefaultAddress)));
+    const QString discoveryAddress = ini.readString(Options, QStringLiteral("Discovery_Address"),
+                                                    QLatin1String(SsdpDefaultAddress));
     const qint32 discoveryPort =
         ini.readInteger(Options, QStringLiteral("Discovery_Port"), SsdpDefaultPort);
-    if (discoveryAddress.protocol() == QAbstractSocket::IPv4Protocol && discoveryPort >= 1 &&
-        discoveryPort <= 65535) {
+    if (isDottedIpv4Address(discoveryAddress) && discoveryPort >= 1 && discoveryPort <= 65535) {
         Finder->setTarget(discoveryAddress, quint16(discoveryPort));
     }
 }

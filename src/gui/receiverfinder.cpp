@@ -1,8 +1,7 @@
 #include "receiverfinder.h"
 
 #include "glyphs.h"
-#include "receiverdiscovery.h"
-#include "ssdpmessage.h"
+#include "networkmodule.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -35,19 +34,25 @@ ReceiverFinder::ReceiverFinder(QLineEdit* addressBox)
     connect(findAction_, &QAction::triggered, this, &ReceiverFinder::startSearch);
 }
 
-void ReceiverFinder::setTarget(const QHostAddress& address, quint16 port) {
+ReceiverFinder::~ReceiverFinder() = default;
+
+void ReceiverFinder::setTarget(const QString& address, quint16 port) {
     targetAddress_ = address;
     targetPort_ = port;
 }
 
 void ReceiverFinder::startSearch() {
-    if (discovery_ && discovery_->isRunning()) {
+    if (search_ && search_->isRunning()) {
         return;
     }
-    if (!discovery_) {
-        discovery_ = new ReceiverDiscovery(this);
-        connect(discovery_, &ReceiverDiscovery::receiverFound, this, &ReceiverFinder::addReceiver);
-        connect(discovery_, &ReceiverDiscovery::finished, this, &ReceiverFinder::searchFinished);
+    if (!search_) {
+        if (const NetworkModule* module = networkModule()) {
+            search_.reset(module->newReceiverSearch());
+            search_->receiverFound = [this](const FoundReceiver& receiver) {
+                addReceiver(receiver);
+            };
+            search_->finished = [this] { searchFinished(); };
+        }
     }
     if (!menu_) {
         menu_ = new QMenu(addressBox_);
@@ -56,27 +61,31 @@ void ReceiverFinder::startSearch() {
     menu_->clear();
     statusLine_ = menu_->addAction(QStringLiteral("Searching..."));
     statusLine_->setEnabled(false);
-    discovery_->setTarget(targetAddress_, targetPort_);
-    discovery_->start();
+    if (search_) {
+        search_->setTarget(targetAddress_, targetPort_);
+        search_->start();
+    } else {
+        searchFinished();  // without the network module nothing can be found
+    }
     menu_->popup(addressBox_->mapToGlobal(QPoint(0, addressBox_->height())));
 }
 
-void ReceiverFinder::addReceiver(const DiscoveredReceiver& receiver) {
+void ReceiverFinder::addReceiver(const FoundReceiver& receiver) {
     // The menu lists the receivers in the engine's order, the status line last.
-    const QList<DiscoveredReceiver> sorted = discovery_->receivers();
+    const QList<FoundReceiver> sorted = search_->receivers();
     qsizetype position = 0;
     while (position < sorted.size() && sorted.at(position).address != receiver.address) {
         ++position;
     }
-    auto* entry = new QAction(literalMenuText(receiverEntryText(receiver)), menu_);
-    const QString address = receiver.address.toString();
+    auto* entry = new QAction(literalMenuText(receiver.entryText), menu_);
+    const QString address = receiver.address;
     connect(entry, &QAction::triggered, addressBox_,
             [box = addressBox_, address] { box->setText(address); });
     menu_->insertAction(menu_->actions().value(position, nullptr), entry);
 }
 
 void ReceiverFinder::searchFinished() {
-    if (discovery_->receivers().isEmpty()) {
+    if (!search_ || search_->receivers().isEmpty()) {
         statusLine_->setText(QStringLiteral("No receivers found"));
     } else {
         menu_->removeAction(statusLine_);
