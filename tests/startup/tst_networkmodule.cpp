@@ -16,20 +16,19 @@ QByteArray mappedFiles(qint64 pid) {
     return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
 
-// The real program, copied into a folder of its own with the given settings file, offscreen and
-// tracing its start, so the test knows when its window has been painted.
+// The real program with its network module, copied into a folder of its own with the given
+// settings file, offscreen and tracing its start, so the test knows when its window has been
+// painted.
 struct RunningProgram {
     QTemporaryDir folder;
     QProcess process;
     QByteArray trace;
 
-    explicit RunningProgram(const QByteArray& settings, bool withModuleBeside = false) {
+    explicit RunningProgram(const QByteArray& settings) {
         const QString program = folder.filePath(QStringLiteral("merido"));
         QFile::copy(QStringLiteral(MERIDO_PROGRAM), program);
-        if (withModuleBeside) {
-            QFile::copy(QStringLiteral(MERIDO_NETWORK_MODULE),
-                        folder.filePath(QString::fromLatin1(NetworkModuleFile)));
-        }
+        QFile::copy(QStringLiteral(MERIDO_NETWORK_MODULE),
+                    folder.filePath(QString::fromLatin1(NetworkModuleFile)));
         QFile ini(folder.filePath(QStringLiteral("merido.ini")));
         if (ini.open(QIODevice::WriteOnly)) {
             ini.write(settings);
@@ -113,8 +112,7 @@ private slots:
         RunningProgram checking(
             "[Options]\nNo_Update_Check=0\nAuto_Connect=0\n"
             "Update_Probe_Host=127.0.0.1\n"
-            "Release_Info_URL=http://127.0.0.1:9/plen_release_info.html\n",
-            true);
+            "Release_Info_URL=http://127.0.0.1:9/plen_release_info.html\n");
         const QByteArray besideTheProgram =
             QFile::encodeName(checking.folder.filePath(QString::fromLatin1(NetworkModuleFile)));
         QTRY_VERIFY_WITH_TIMEOUT(
