@@ -34,8 +34,18 @@ struct RunningProgram {
             ini.write(settings);
         }
         ini.close();
+        // A ping that always answers, first in the program's path: the update check goes on
+        // to the fetch whether or not this user may send ICMP.
+        QFile ping(folder.filePath(QStringLiteral("ping")));
+        if (ping.open(QIODevice::WriteOnly)) {
+            ping.write("#!/bin/sh\nexit 0\n");
+            ping.setPermissions(ping.permissions() | QFileDevice::ExeOwner);
+        }
+        ping.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MERIDO_STARTUP_TRACE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("PATH"),
+                   folder.path() + u':' + env.value(QStringLiteral("PATH")));
         process.setProcessEnvironment(env);
         QObject::connect(&process, &QProcess::readyReadStandardError,
                          [this] { trace += process.readAllStandardError(); });
