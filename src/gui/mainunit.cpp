@@ -71,7 +71,7 @@ TForm1::TForm1(QWidget* parent)
     ui.GroupBox1->setStyle(designedClients);
     FirstLineOnly::install({ui.edIPAddr, ui.edCmd});
     Finder = new ReceiverFinder(ui.edIPAddr);
-    Reconnect = new AutoReconnect(this);
+    reconnect_ = new AutoReconnect(this);
     connectHandlers();
     FormCreate();
 }
@@ -141,8 +141,8 @@ void TForm1::connectHandlers() {
     onClick(ui.sbRemoveStation, &TForm1::sbRemoveStationClick);
     onClick(ui.sbTuneStation, &TForm1::sbTuneStationClick);
     connect(Timer, &PollTimer::timeout, this, &TForm1::TimerTimer);
-    connect(Reconnect, &AutoReconnect::connected, this, &TForm1::reconnected);
-    connect(Reconnect, &AutoReconnect::attemptFailed, this,
+    connect(reconnect_, &AutoReconnect::connected, this, &TForm1::reconnected);
+    connect(reconnect_, &AutoReconnect::attemptFailed, this,
             [this](int attempt, int error, int nextPause) {
                 LogMessage(linkmsg::attemptFailed(attempt, error, nextPause));
             });
@@ -270,7 +270,7 @@ void TForm1::FormActivate() {
 
 void TForm1::FormClose() {
     Timer->setEnabled(false);
-    Reconnect->stop();
+    reconnect_->stop();
     QThread::msleep(150);
     closeReceiverSocket();
     setLinkUp(false);

@@ -162,7 +162,6 @@ private:
     TDebugForm* DebugForm = nullptr;
     TCheckUpdateForm* CheckUpdateForm = nullptr;
     ReceiverFinder* Finder = nullptr;  // "Find receivers" in the address box
-    AutoReconnect* Reconnect = nullptr;
 
     // Receiver state.
     int Sock = -1;
@@ -181,7 +180,8 @@ private:
     bool NeedNSE = false;
     qint32 MuteState = 0;
 
-    bool autoReconnect_ = true;  // Options/Auto_Reconnect
+    AutoReconnect* reconnect_ = nullptr;  // gets back to the receiver after a lost link
+    bool autoReconnect_ = true;           // Options/Auto_Reconnect
     bool linkUp_ = false;
     QString linkAddress_;  // where the link was made; the automatic reconnect goes there again
     bool settingsUnreadable_ = false;  // the file was there at start but could not be read

@@ -13,7 +13,7 @@
 
 void TForm1::btnConnectClick() {
     // Connect is the user's word: the automatic attempts stop, whatever comes of it.
-    Reconnect->stop();
+    reconnect_->stop();
     const QString address = ui.edIPAddr->text();
     const PingOutcome probe = probeHost(address, 2000);
     if (probe == PingOutcome::CannotStart) {
@@ -53,7 +53,7 @@ void TForm1::linkEstablished() {
     PollAllowed = true;
     MuteState = 0;
     Timer->setEnabled(true);
-    Reconnect->linkOpened(linkAddress_, ReceiverPort);
+    reconnect_->linkOpened(linkAddress_, ReceiverPort);
     setLinkUp(true);
 }
 
@@ -61,14 +61,14 @@ void TForm1::endLink(int error) {
     if (!linkUp_) {
         return;  // no link to lose: a socket that never connected fails as it always did
     }
-    const bool atOnce = Reconnect->linkLost();
+    const bool atOnce = reconnect_->linkLost();
     closeReceiverSocket();
     Timer->setEnabled(false);  // no tick touches a socket until a new connection
     setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
     LogMessage(atOnce ? linkmsg::closedAtOnce() : linkmsg::lost(error));
     setLinkUp(false);
     if (autoReconnect_ && !closed_) {
-        Reconnect->retryLater();
+        reconnect_->retryLater();
     }
 }
 

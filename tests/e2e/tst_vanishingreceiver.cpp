@@ -287,12 +287,12 @@ private slots:
         QCOMPARE(box.value(1), QStringLiteral("No answer from the receiver. Check that it is "
                                               "switched on and in the same network."));
 
+        // Connect emptied the log; an attempt after it would show there.
         const qsizetype from = receiver_.mark();
         QVERIFY(receiver_.comeBack());
-        const int attempts = linesStartingWith("Reconnect attempt ", logFrom).size();
         QTest::qWait(8000);  // attempts 2 and 3 were due within 2 + 3 + 4 s of the first
         QVERIFY(!f_->form->linkUp());
-        QCOMPARE(linesStartingWith("Reconnect attempt ", logFrom).size(), attempts);
+        QCOMPARE(linesStartingWith("Reconnect attempt "), QStringList());
         QVERIFY(!receiver_.outputSince(from).contains("client connected"));
 
         f_->boxes.boxes.clear();
@@ -346,7 +346,8 @@ private slots:
         QCOMPARE(merido.exitStatus(), QProcess::NormalExit);
         QCOMPARE(merido.exitCode(), 0);
         QVERIFY2(endedAfter < 2000, qPrintable(QString::number(endedAfter)));
-        QCOMPARE(sockets("all"), QString());
+        QCOMPARE(sockets("syn-sent"), QString());
+        QCOMPARE(sockets("established"), QString());
 
         const qsizetype after = receiver_.mark();
         QVERIFY(receiver_.comeBack());

@@ -116,6 +116,7 @@ private slots:
     void sendAfterTheReceiverHungUpShowsTheError() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
+        QTest::qWait(1000);  // a link that lasted: its loss is not taken for a refusal
         f.peer->closeNewest();
         // The first line after the hang-up may still be taken by the local stack; a later one
         // fails, and the program must live to show the box.

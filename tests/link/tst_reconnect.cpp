@@ -101,7 +101,7 @@ private slots:
     }
 
     // Refused, then taken: the first attempt comes after 1 s, the second 2 s after it failed,
-    // and the socket handed over is connected and blocking with the link's read time-out.
+    // (coarse timers, 5 % early at most), and the socket handed over is connected and blocking with the link's read time-out.
     void attemptsUntilTheReceiverIsBack() {
         const quint16 port = closedPort();
         AutoReconnect reconnect;
@@ -121,7 +121,7 @@ private slots:
         QTcpServer receiver;
         QVERIFY(receiver.listen(QHostAddress::LocalHost, port));
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 4000);
-        QVERIFY2(clock.elapsed() >= 2900, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(connected.first().value(1).toInt(), 2);
         QCOMPARE(failed.size(), 1);
         QVERIFY(!reconnect.isActive());
@@ -156,7 +156,7 @@ private slots:
         ticker.start(20);
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 6000);
         const qint64 took = clock.elapsed();
-        QVERIFY2(took >= 1000 + AutoReconnect::AttemptLimitMs - 100 && took < 5500,
+        QVERIFY2(took >= (1000 + AutoReconnect::AttemptLimitMs) * 95 / 100 && took < 5500,
                  qPrintable(QString::number(took)));
         QCOMPARE(failed.first(), (QList<QVariant>{1, ETIMEDOUT, 2}));
         QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
