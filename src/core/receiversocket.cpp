@@ -46,8 +46,8 @@ bool setBlocking(int sock, bool blocking) {
         lastErrorCode = errno;
         return false;
     }
-    return remember(::fcntl(sock, F_SETFL,
-                            blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK)) == 0;
+    const int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+    return remember(::fcntl(sock, F_SETFL, wanted)) == 0;
 }
 }  // namespace
 

@@ -78,41 +78,51 @@ QString netNamespaceOf(qint64 pid) {
 class VanishingReceiver {
 public:
     ~VanishingReceiver() {
-        if (child_.state() != QProcess::NotRunning) {
-            child_.terminate();
-            child_.waitForFinished(5000);
+        for (QProcess* process : {&simulator_, &holder_}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->terminate();
+                process->waitForFinished(5000);
+            }
         }
         run("ip", {"link", "del", HostSide});
     }
 
-    QString start() {
+    // Empty when the network is there; otherwise why not, and whether the machine cannot
+    // make it at all (skip) rather than failed to (fail).
+    QString makeNetwork(bool* cannot) {
+        *cannot = true;
         if (!run("ip", {"link", "set", "lo", "up"}) ||
-            !run("ip", {"link", "add", HostSide, "type", "veth", "peer", "name", ReceiverSide}) ||
-            !run("ip", {"addr", "add", "198.18.0.1/24", "dev", HostSide}) ||
-            !run("ip", {"link", "set", HostSide, "up"})) {
+            !run("ip", {"link", "add", HostSide, "type", "veth", "peer", "name", ReceiverSide})) {
             return QStringLiteral("cannot make a veth pair (ip link add ... type veth)");
         }
-        const QString script = QStringLiteral(
-                                   "ip link set lo up; "
-                                   "while ! ip link show %1 >/dev/null 2>&1; do sleep 0.05; done; "
-                                   "ip addr add %2/24 dev %1 && ip link set %1 up && "
-                                   "exec \"$0\" --listen %2 --port 23 --verbose")
-                                   .arg(ReceiverSide, ReceiverAddress);
-        child_.setProcessChannelMode(QProcess::MergedChannels);
-        child_.start("unshare", {"-n", "sh", "-c", script, QStringLiteral(MERIDO_SIM_BINARY)});
-        if (!child_.waitForStarted()) {
+        // A process that only holds the child network namespace.
+        holder_.start("unshare", {"-n", "sleep", "100000"});
+        if (!holder_.waitForStarted()) {
             return QStringLiteral("cannot start unshare");
         }
         const QString own = netNamespaceOf(QCoreApplication::applicationPid());
         QElapsedTimer clock;
         clock.start();
-        while (netNamespaceOf(child_.processId()) == own && clock.elapsed() < 5000) {
+        while (netNamespaceOf(holder_.processId()) == own && clock.elapsed() < 5000) {
             QTest::qWait(20);
         }
-        if (netNamespaceOf(child_.processId()) == own ||
-            !run("ip", {"link", "set", ReceiverSide, "netns", pid()})) {
-            return QStringLiteral("cannot move the veth end into a child network namespace");
+        if (netNamespaceOf(holder_.processId()) == own) {
+            return QStringLiteral("no child network namespace can be made here");
         }
+        *cannot = false;
+        QString error;
+        if (!run("ip", {"link", "set", ReceiverSide, "netns", holderPid()}, &error) ||
+            !run("ip", {"addr", "add", "198.18.0.1/24", "dev", HostSide}, &error) ||
+            !run("ip", {"link", "set", HostSide, "up"}, &error) ||
+            !inReceiverNamespace({"ip", "link", "set", "lo", "up"}, &error) ||
+            !inReceiverNamespace(
+                {"ip", "addr", "add", ReceiverAddress + "/24", "dev", ReceiverSide}, &error) ||
+            !inReceiverNamespace({"ip", "link", "set", ReceiverSide, "up"}, &error)) {
+            return QStringLiteral("cannot set up the link: ") + error;
+        }
+        simulator_.setProcessChannelMode(QProcess::MergedChannels);
+        simulator_.start("nsenter", {"-t", holderPid(), "-n", QStringLiteral(MERIDO_SIM_BINARY),
+                                     "--listen", ReceiverAddress, "--port", "23", "--verbose"});
         if (!waitForOutput("listening on " + ReceiverAddress.toLatin1() + ":23", 0, 10000)) {
             return QStringLiteral("the simulator did not start: ") + QString::fromLocal8Bit(out_);
         }
@@ -120,20 +130,22 @@ public:
     }
 
     // Gone without a word: the address leaves, and with it the route back.
-    bool vanish() { return inReceiverNamespace({"ip", "addr", "del", ReceiverAddress + "/24",
-                                                "dev", ReceiverSide}); }
+    bool vanish() {
+        return inReceiverNamespace(
+            {"ip", "addr", "del", ReceiverAddress + "/24", "dev", ReceiverSide});
+    }
     // Back as after a power cut: the old connection is forgotten (its FIN cannot leave), then
     // the address returns; the simulator still listens.
     bool comeBack() {
         const qsizetype from = mark();
-        ::kill(pid_t(child_.processId()), SIGUSR1);
+        ::kill(pid_t(simulator_.processId()), SIGUSR1);
         return waitForOutput("forgot its connection", from, 5000) &&
                inReceiverNamespace(
                    {"ip", "addr", "add", ReceiverAddress + "/24", "dev", ReceiverSide});
     }
 
     qsizetype mark() {
-        out_ += child_.readAll();
+        out_ += simulator_.readAll();
         return out_.size();
     }
     QByteArray outputSince(qsizetype from) {
@@ -144,7 +156,7 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (!outputSince(from).contains(text)) {
-            if (clock.elapsed() > timeoutMs || child_.state() == QProcess::NotRunning) {
+            if (clock.elapsed() > timeoutMs || simulator_.state() == QProcess::NotRunning) {
                 return false;
             }
             QTest::qWait(20);
@@ -153,12 +165,13 @@ public:
     }
 
 private:
-    QString pid() const { return QString::number(child_.processId()); }
-    bool inReceiverNamespace(const QStringList& command) {
-        return run("nsenter", QStringList{"-t", pid(), "-n"} + command);
+    QString holderPid() const { return QString::number(holder_.processId()); }
+    bool inReceiverNamespace(const QStringList& command, QString* output = nullptr) {
+        return run("nsenter", QStringList{"-t", holderPid(), "-n"} + command, output);
     }
 
-    QProcess child_;
+    QProcess holder_;
+    QProcess simulator_;
     QByteArray out_;
 };
 
@@ -180,10 +193,12 @@ private slots:
                 QSKIP(qPrintable(QStringLiteral("needs the %1 program").arg(tool)));
             }
         }
-        const QString why = receiver_.start();
-        if (!why.isEmpty()) {
+        bool cannot = false;
+        const QString why = receiver_.makeNetwork(&cannot);
+        if (!why.isEmpty() && cannot) {
             QSKIP(qPrintable(why));
         }
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         f_ = std::make_unique<FormFixture>();
         f_->form->ReceiverPort = 23;
         f_->form->ui.edIPAddr->setText(ReceiverAddress);
@@ -212,24 +227,25 @@ private slots:
                  QColor(255, 0, 0));
         const QStringList lost = linesStartingWith("Connection lost: ", logFrom);
         QCOMPARE(lost.size(), 1);
-        QVERIFY2(lost.first() == "Connection lost: " + QString::fromLocal8Bit(strerror(ETIMEDOUT)) ||
-                     lost.first() ==
-                         "Connection lost: " + QString::fromLocal8Bit(strerror(EHOSTUNREACH)),
-                 qPrintable(lost.first()));
+        QVERIFY2(
+            lost.first() == "Connection lost: " + QString::fromLocal8Bit(strerror(ETIMEDOUT)) ||
+                lost.first() ==
+                    "Connection lost: " + QString::fromLocal8Bit(strerror(EHOSTUNREACH)),
+            qPrintable(lost.first()));
         QVERIFY(f_->boxes.boxes.isEmpty());
     }
 
     // While it is away the attempts fail quietly, one log line each, at growing pauses. Once the
     // pauses are 30 s it comes back, just after an attempt failed: the worst case for the goal.
     void backAfterAPowerCut() {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !linesStartingWith("Reconnect attempt 5 failed").isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!linesStartingWith("Reconnect attempt 5 failed").isEmpty(), 60000);
         const QStringList attempts = linesStartingWith("Reconnect attempt ");
         QCOMPARE(attempts.size(), 5);
         for (int i = 0; i < 5; ++i) {
-            QVERIFY2(attempts[i].endsWith(QStringLiteral("Next attempt in %1 s.")
-                                              .arg(QList<int>{2, 4, 8, 16, 30}[i])),
-                     qPrintable(attempts[i]));
+            QVERIFY2(
+                attempts[i].endsWith(
+                    QStringLiteral("Next attempt in %1 s.").arg(QList<int>{2, 4, 8, 16, 30}[i])),
+                qPrintable(attempts[i]));
         }
         QVERIFY(f_->boxes.boxes.isEmpty());
         QCOMPARE(f_->form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
@@ -315,8 +331,9 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
         QFile ini(folder.filePath("merido.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Device]\nIP_Address=198.18.0.2\n\n[Options]\nNo_Update_Check=1\n"
-                  "Auto_Connect=1\n");
+        ini.write(
+            "[Device]\nIP_Address=198.18.0.2\n\n[Options]\nNo_Update_Check=1\n"
+            "Auto_Connect=1\n");
         ini.close();
         const qsizetype from = receiver_.mark();
         QProcess merido;

@@ -27,8 +27,7 @@ struct SimulatedSetup : FormFixture {
     // Connected, and the poll has had time to learn what the receiver plays.
     bool connect() {
         form->btnConnectClick();
-        return receiver.waitForCommand("PWON") && receiver.waitForCommand("MU?") &&
-               form->linkUp();
+        return receiver.waitForCommand("PWON") && receiver.waitForCommand("MU?") && form->linkUp();
     }
     QStringList linesStartingWith(const QString& prefix) const {
         QStringList found;
@@ -51,10 +50,11 @@ private slots:
     void lostLinkIsShownAndComesBack_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("receiver closes")
-            << "close" << "Connection lost: The receiver closed the connection.";
+        QTest::newRow("receiver closes") << "close"
+                                         << "Connection lost: The receiver closed the connection.";
         QTest::newRow("receiver resets")
-            << "forget" << "Connection lost: " + QString::fromLocal8Bit(strerror(ECONNRESET));
+            << "forget"
+            << "Connection lost: " + QString::fromLocal8Bit(strerror(ECONNRESET));
     }
     void lostLinkIsShownAndComesBack() {
         QFETCH(QString, how);
@@ -161,8 +161,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(
             s.linesStartingWith("Reconnect attempt 1 failed"),
             QStringList{"Reconnect attempt 1 failed: " +
-                        QString::fromLocal8Bit(strerror(ECONNREFUSED)) +
-                        ". Next attempt in 2 s."},
+                        QString::fromLocal8Bit(strerror(ECONNREFUSED)) + ". Next attempt in 2 s."},
             4000);
         QVERIFY(s.boxes.boxes.isEmpty());
         if (closeWindow) {
@@ -170,11 +169,12 @@ private slots:
         } else {
             s.form->btnConnectClick();  // empties the log
             QCOMPARE(s.boxes.texts(),
-                     QStringList{QStringLiteral(
-                         "Connect socket error = %1\nThe receiver refused the connection. "
-                         "Another program may be holding its only control connection, or its "
-                         "network control is off in standby.")
-                                     .arg(ECONNREFUSED)});
+                     QStringList{
+                         QStringLiteral(
+                             "Connect socket error = %1\nThe receiver refused the connection. "
+                             "Another program may be holding its only control connection, or its "
+                             "network control is off in standby.")
+                             .arg(ECONNREFUSED)});
         }
         // Every attempt would leave a line: the second one was due 2 s after the first failed.
         const qsizetype attempts = s.linesStartingWith("Reconnect attempt").size();
@@ -221,8 +221,8 @@ private slots:
         SimulatedSetup s(false);
         QFile ini(s.folder.filePath("merido.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Device]\nIP_Address=127.0.0.1\nPort=" +
-                  QByteArray::number(s.receiver.port()) + "\n\n[Options]\n" + options);
+        ini.write("[Device]\nIP_Address=127.0.0.1\nPort=" + QByteArray::number(s.receiver.port()) +
+                  "\n\n[Options]\n" + options);
         ini.close();
         s.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));

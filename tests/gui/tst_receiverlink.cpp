@@ -129,8 +129,8 @@ private slots:
         QCOMPARE(S::Sock(*f.form), -1);
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
-        QVERIFY(f.logLines().contains("Connection lost: " +
-                                      QString::fromLocal8Bit(strerror(EPIPE))));
+        QVERIFY(
+            f.logLines().contains("Connection lost: " + QString::fromLocal8Bit(strerror(EPIPE))));
     }
 
     void sourceCommandForgetsTheSource() {

@@ -1,8 +1,8 @@
 // Getting back to the receiver by itself: the schedule of pauses and the attempts, which run on
 // the event loop and never hold it up.
 #include "autoreconnect.h"
-#include "reconnectschedule.h"
 #include "receiversocket.h"
+#include "reconnectschedule.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -100,8 +100,9 @@ private slots:
         QCOMPARE(gotAtOnce, closedAtOnce);
     }
 
-    // Refused, then taken: the first attempt comes after 1 s, the second 2 s after it failed,
-    // (coarse timers, 5 % early at most), and the socket handed over is connected and blocking with the link's read time-out.
+    // Refused, then taken: the first attempt comes after 1 s, the second 2 s after it failed
+    // (coarse timers: 5 % early at most); the socket handed over is connected and blocking, with
+    // the link's read time-out.
     void attemptsUntilTheReceiverIsBack() {
         const quint16 port = closedPort();
         AutoReconnect reconnect;
