@@ -93,7 +93,9 @@ QStringList receivedPartOfLog(const TDebugForm& debugForm) {
     static const QRegularExpression count(QStringLiteral(R"(^-?[0-9]+\z)"));
     QStringList kept;
     for (const QString& line : debugForm.ui.Msgs->toPlainText().split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1String(">>> ")) && !count.match(line).hasMatch()) {
+        // Sent lines, read counts and the window's report of a hang-up are not received text.
+        if (!line.startsWith(QLatin1String(">>> ")) && !count.match(line).hasMatch() &&
+            !line.startsWith(QLatin1String("Connection lost: "))) {
             kept << line;
         }
     }
@@ -235,6 +237,7 @@ public:
 
     bool isOpen() const { return fds_[0] >= 0; }
     int windowEnd() const { return fds_[0]; }
+    void windowClosedItsEnd() { fds_[0] = -1; }
 
     bool send(const char* data, qsizetype size) {
         while (size > 0) {
@@ -315,6 +318,8 @@ QString ReceiveHarness::run(QByteArrayView input) {
         form.setPanelText(2, QString());
         form.ui.pbVolume->setValue(form.ui.pbVolume->minimum());
         form.ui.pnConnectStatus->setText(QStringLiteral("CONNECTED"));
+        S::linkUp(form) = true;          // as after a connect
+        S::autoReconnect(form) = false;  // a lost link stays lost here
         const bool transport = isTransportSource(start.source);
         for (QWidget* button : {form.ui.btnNext, form.ui.btnPrev, form.ui.btnPlay, form.ui.btnStop,
                                 form.ui.btnRand}) {
@@ -371,6 +376,9 @@ QString ReceiveHarness::run(QByteArrayView input) {
         if (plan & HangUpAtEnd) {
             link.hangUp();
             tick(1);
+            if (S::Sock(form) < 0) {
+                link.windowClosedItsEnd();  // the window let the hung-up connection go
+            }
         }
         S::Sock(form) = -1;
     }

@@ -50,6 +50,7 @@ if [ "$receiver" = 127.0.0.1 ]; then
   sim_pid=$!
   trap 'kill $sim_pid 2>/dev/null || true' EXIT
   sleep 0.3
+  echo "To see MERIDO find a lost receiver and get back to it: kill -USR1 $sim_pid" >&2
 fi
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found; starting MERIDO under Xvfb (xvfb-run)." >&2

@@ -1,5 +1,6 @@
 // merido-sim: a Denon/Marantz network receiver on a loopback port, for trying the remote
-// control without the real device.
+// control without the real device. SIGUSR1 makes it forget its connection, as a receiver that
+// lost power.
 
 #include "receiversimulator.h"
 #include "simulatedupnpdevice.h"
@@ -13,29 +14,39 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
 
-void forwardSignal(int) {
-    const char byte = 1;
+void forwardSignal(int signal) {
+    const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM end the event loop; the handler itself only writes one byte to a pipe.
-bool quitOnSignals(QCoreApplication& app) {
+// SIGINT and SIGTERM end the event loop, SIGUSR1 calls `forget`; the handler itself only writes
+// the signal's number to a pipe.
+bool handleSignals(QCoreApplication& app, const std::function<void()>& forget) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
         return false;
     }
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, forget] {
+        char byte = 0;
+        if (::read(signalPipe[0], &byte, 1) == 1 && byte == SIGUSR1) {
+            forget();
+        } else {
+            app.quit();
+        }
+    });
     struct sigaction action {};
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGINT, &action, nullptr) == 0 &&
-           ::sigaction(SIGTERM, &action, nullptr) == 0;
+           ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+           ::sigaction(SIGUSR1, &action, nullptr) == 0;
 }
 
 // Received lines are printed with control and non-ASCII bytes escaped.
@@ -60,11 +71,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("merido-sim"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Simulated Denon/Marantz network receiver for testing MERIDO."));
     parser.addHelpOption();
+    parser.setApplicationDescription(
+        QStringLiteral("Simulated Denon/Marantz network receiver for testing MERIDO.\n"
+                       "SIGUSR1 makes it forget its connection without a word, as a receiver "
+                       "that lost power does."));
     const QCommandLineOption listenOption(QStringLiteral("listen"),
-                                          QStringLiteral("Loopback address to listen on."),
+                                          QStringLiteral("Loopback address to listen on (or one "
+                                                         "of the test network 198.18.0.0/15)."),
                                           QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port."),
                                         QStringLiteral("port"), QStringLiteral("2323"));
@@ -92,9 +106,10 @@ int main(int argc, char* argv[]) {
     const QString addressText = parser.value(listenOption);
     const QHostAddress address(
         addressText == QStringLiteral("localhost") ? QStringLiteral("127.0.0.1") : addressText);
-    if (address.isNull() || !address.isLoopback()) {
+    if (address.isNull() || !ReceiverSimulator::isTestAddress(address)) {
         err << "merido-sim: " << addressText
-            << " is not a loopback address; this test tool listens on loopback only\n";
+            << " is not a loopback address; this test tool listens on loopback only (or on the "
+               "test network 198.18.0.0/15 inside a network namespace of its own)\n";
         return 2;
     }
     bool portIsNumber = false;
@@ -138,7 +153,14 @@ int main(int argc, char* argv[]) {
                          [&out] { out << "second client refused" << Qt::endl; });
     }
 
-    if (!quitOnSignals(app)) {
+    const auto forget = [&simulator, &out] {
+        out << (simulator.forgetConnections()
+                    ? "forgot its connection without a word"
+                    : "forgot its connection; without CAP_NET_ADMIN it is reset when the client "
+                      "next sends")
+            << Qt::endl;
+    };
+    if (!handleSignals(app, forget)) {
         err << "merido-sim: cannot install signal handlers\n";
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "receiversimulator.h"
 
 #include "peerstatus.h"
+#include "silentdrop.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,11 +29,18 @@ ReceiverSimulator::~ReceiverSimulator() {
     close();
 }
 
+bool ReceiverSimulator::isTestAddress(const QHostAddress& address) {
+    return address.isLoopback() ||
+           (address.protocol() == QAbstractSocket::IPv4Protocol &&
+            address.isInSubnet(QHostAddress(QStringLiteral("198.18.0.0")), 15));
+}
+
 bool ReceiverSimulator::listen(const QHostAddress& address, quint16 port) {
     close();
-    if (!address.isLoopback()) {
-        errorString_ = QStringLiteral("refusing to listen on %1: loopback addresses only")
-                           .arg(address.toString());
+    if (!isTestAddress(address)) {
+        errorString_ =
+            QStringLiteral("refusing to listen on %1: loopback or 198.18.0.0/15 addresses only")
+                .arg(address.toString());
         return false;
     }
     address_ = address;
@@ -60,6 +68,9 @@ void ReceiverSimulator::close() {
     wantListening_ = false;
     server_->close();
     forgetClient();
+    while (!forgotten_.isEmpty()) {
+        dropForgotten(forgotten_.first(), false);
+    }
 }
 
 bool ReceiverSimulator::isListening() const {
@@ -82,6 +93,40 @@ void ReceiverSimulator::setFaults(const SimulatorFaults& faults) {
 
 void ReceiverSimulator::dropConnection() {
     forgetClient();
+}
+
+bool ReceiverSimulator::forgetConnections() {
+    QTcpSocket* socket = client_;
+    if (socket == nullptr) {
+        return true;
+    }
+    if (makeCloseSilent(socket->socketDescriptor())) {
+        forgetClient();  // the close sends nothing now
+        return true;
+    }
+    client_ = nullptr;
+    splitTimer_->stop();
+    pendingOutput_.clear();
+    partialLine_.clear();
+    socket->disconnect(this);
+    forgotten_.append(socket);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { dropForgotten(socket, true); });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [this, socket] { dropForgotten(socket, false); });
+    emit clientDisconnected();
+    return false;
+}
+
+void ReceiverSimulator::dropForgotten(QTcpSocket* socket, bool reset) {
+    if (!forgotten_.removeOne(socket)) {
+        return;
+    }
+    socket->disconnect(this);
+    if (reset) {
+        makeCloseReset(socket->socketDescriptor());
+    }
+    socket->abort();
+    socket->deleteLater();
 }
 
 void ReceiverSimulator::pushLine(const QByteArray& line) {

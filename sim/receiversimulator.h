@@ -22,7 +22,9 @@ public:
     explicit ReceiverSimulator(QObject* parent = nullptr);
     ~ReceiverSimulator() override;
 
-    // Loopback addresses only, as this is a test tool. Port 0 takes a free port.
+    // Loopback addresses only, as this is a test tool, or one of the test network 198.18.0.0/15
+    // that a test gives a link inside a network namespace of its own. Port 0 takes a free port.
+    static bool isTestAddress(const QHostAddress& address);
     bool listen(const QHostAddress& address, quint16 port);
     void close();  // stops listening and drops the client
     bool isListening() const;
@@ -37,6 +39,12 @@ public:
     void setFaults(const SimulatorFaults& faults);
 
     void dropConnection();
+    // Forgets its connection without a word, as a receiver that lost power: nothing is sent, and
+    // the next connection is taken. True when the system let it drop the connection silently
+    // (this needs CAP_NET_ADMIN). Otherwise the forgotten connection stays open, unread and
+    // unanswered, until its client next sends: then it is reset, as a receiver's network stack
+    // answers a connection it no longer knows once the power is back.
+    bool forgetConnections();
     // Sends to the client as they are, past the content faults; a line gets its carriage return.
     void pushLine(const QByteArray& line);
     void pushRaw(const QByteArray& bytes);
@@ -55,6 +63,7 @@ private:
     bool activeClientGone();
     void adopt(QTcpSocket* socket);
     void forgetClient();
+    void dropForgotten(QTcpSocket* socket, bool reset);
     void readClient();
     void handleLine(const QByteArray& line);
     void sendReply(const QList<QByteArray>& lines);
@@ -65,6 +74,7 @@ private:
     QTcpServer* server_;
     QTimer* splitTimer_;
     QTcpSocket* client_ = nullptr;
+    QList<QTcpSocket*> forgotten_;  // left open by forgetConnections without the privilege
     QByteArray partialLine_;
     QByteArray pendingOutput_;
     SimulatedReceiver receiver_;

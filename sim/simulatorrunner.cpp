@@ -107,6 +107,10 @@ void SimulatorRunner::dropConnection() {
     inSimulatorThread([this] { simulator_->dropConnection(); });
 }
 
+bool SimulatorRunner::forgetConnections() {
+    return inSimulatorThread([this] { return simulator_->forgetConnections(); });
+}
+
 void SimulatorRunner::pushLine(const QByteArray& line) {
     inSimulatorThread([this, line] { simulator_->pushLine(line); });
 }

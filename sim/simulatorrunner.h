@@ -40,6 +40,7 @@ public:
     QList<QByteArray> displayRows() const;  // what "NSE" would answer now
     void setFaults(const SimulatorFaults& faults);
     void dropConnection();
+    bool forgetConnections();               // see ReceiverSimulator::forgetConnections
     void pushLine(const QByteArray& line);  // the carriage return is added
     void pushRaw(const QByteArray& bytes);
 

@@ -1,11 +1,13 @@
 #include "mainunit.h"
 
 #include "afterfirstpaint.h"
+#include "autoreconnect.h"
 #include "checkupd.h"
 #include "debug.h"
 #include "designedclientstyle.h"
 #include "firstlineonly.h"
 #include "glyphs.h"
+#include "linkmessages.h"
 #include "numberformat.h"
 #include "receiverfinder.h"
 #include "receiversocket.h"
@@ -69,6 +71,7 @@ TForm1::TForm1(QWidget* parent)
     ui.GroupBox1->setStyle(designedClients);
     FirstLineOnly::install({ui.edIPAddr, ui.edCmd});
     Finder = new ReceiverFinder(ui.edIPAddr);
+    reconnect_ = new AutoReconnect(this);
     connectHandlers();
     FormCreate();
 }
@@ -138,6 +141,11 @@ void TForm1::connectHandlers() {
     onClick(ui.sbRemoveStation, &TForm1::sbRemoveStationClick);
     onClick(ui.sbTuneStation, &TForm1::sbTuneStationClick);
     connect(Timer, &PollTimer::timeout, this, &TForm1::TimerTimer);
+    connect(reconnect_, &AutoReconnect::connected, this, &TForm1::reconnected);
+    connect(reconnect_, &AutoReconnect::attemptFailed, this,
+            [this](int attempt, int error, int nextPause) {
+                LogMessage(linkmsg::attemptFailed(attempt, error, nextPause));
+            });
     connect(ui.lbNSE, &QListWidget::clicked, this, [this] { lbNSEClick(); });
     setupDisplayList();
     setupStationsGrid();
@@ -262,7 +270,9 @@ void TForm1::FormActivate() {
 
 void TForm1::FormClose() {
     Timer->setEnabled(false);
+    reconnect_->stop();
     QThread::msleep(150);
     closeReceiverSocket();
+    setLinkUp(false);
     SaveSettings();
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 
+class AutoReconnect;
 class QPainter;
 class ReceiverFinder;
 class TCheckUpdateForm;
@@ -121,10 +122,14 @@ public:
     // For units beside the window that follow or drive it (the desktop's media controls).
     bool needNSE() const { return NeedNSE; }
     void requestVolume() { NeedVolume = true; }
+    // True while a connection made by Connect or by an automatic reconnect is up and has not
+    // been found lost.
+    bool linkUp() const { return linkUp_; }
 
 signals:
     void mainWindowClosed();
     void panelTextChanged(int index);
+    void linkStateChanged(bool up);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,6 +145,12 @@ private:
     void queryTick();
     void SendQuery(const QByteArray& line);
     void closeReceiverSocket();
+    // What every successful connect resets, by Connect or by an automatic reconnect.
+    void linkEstablished();
+    // A read or a send found the connection gone (error 0: the receiver closed it).
+    void endLink(int error);
+    void reconnected(int sock, int attempt);
+    void setLinkUp(bool up);
     void showWarning(const QString& text);
     void showError(const QString& text);
     void placeVolumeButtons();
@@ -169,6 +180,10 @@ private:
     bool NeedNSE = false;
     qint32 MuteState = 0;
 
+    AutoReconnect* reconnect_ = nullptr;  // gets back to the receiver after a lost link
+    bool autoReconnect_ = true;           // Options/Auto_Reconnect
+    bool linkUp_ = false;
+    QString linkAddress_;  // where the link was made; the automatic reconnect goes there again
     bool settingsUnreadable_ = false;  // the file was there at start but could not be read
     int timerDepth_ = 0;  // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;

@@ -1,5 +1,7 @@
 // The sending side of the receiver link: probe, connect, command lines.
+#include "autoreconnect.h"
 #include "debug.h"
+#include "linkmessages.h"
 #include "mainunit.h"
 #include "pinghost.h"
 #include "receiversocket.h"
@@ -10,6 +12,8 @@
 #include <algorithm>
 
 void TForm1::btnConnectClick() {
+    // Connect is the user's word: the automatic attempts stop, whatever comes of it.
+    reconnect_->stop();
     const QString address = ui.edIPAddr->text();
     const PingOutcome probe = probeHost(address, 2000);
     if (probe == PingOutcome::CannotStart) {
@@ -30,21 +34,61 @@ void TForm1::btnConnectClick() {
     setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
     // Receivers take one control connection at a time: let the old one go before the new one.
     closeReceiverSocket();
-    Sock = rsock::createTcpSocket();
-    rsock::setReceiveTimeout(Sock, 100);
+    setLinkUp(false);
+    Sock = rsock::createReceiverSocket();
     if (rsock::connectTo(Sock, address, ReceiverPort) < 0) {
-        showWarning(QStringLiteral("Connect socket error = ") +
-                    QString::number(rsock::lastError()));
+        showWarning(linkmsg::connectFailed(rsock::lastError()));
         return;
     }
     ui.pnConnectStatus->setText(QStringLiteral("CONNECTED"));
     SendCommand(QStringLiteral("PWON"));
-    setConnectStatus(ui.pnConnectStatus->text(), QColor(0, 128, 0));
+    linkAddress_ = address;
+    linkEstablished();
+}
+
+void TForm1::linkEstablished() {
+    setConnectStatus(QStringLiteral("CONNECTED"), QColor(0, 128, 0));
     NeedVolume = true;
     NeedBDStatus = false;
     PollAllowed = true;
     MuteState = 0;
     Timer->setEnabled(true);
+    reconnect_->linkOpened(linkAddress_, ReceiverPort);
+    setLinkUp(true);
+}
+
+void TForm1::endLink(int error) {
+    if (!linkUp_) {
+        return;  // no link to lose: a socket that never connected fails as it always did
+    }
+    const bool atOnce = reconnect_->linkLost();
+    closeReceiverSocket();
+    Timer->setEnabled(false);  // no tick touches a socket until a new connection
+    setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
+    LogMessage(atOnce ? linkmsg::closedAtOnce() : linkmsg::lost(error));
+    setLinkUp(false);
+    if (autoReconnect_ && !closed_) {
+        reconnect_->retryLater();
+    }
+}
+
+void TForm1::reconnected(int sock, int attempt) {
+    if (closed_) {
+        rsock::closeSocket(sock);
+        return;
+    }
+    Sock = sock;
+    LogMessage(linkmsg::attemptConnected(attempt, linkAddress_));
+    // No "PWON": a receiver back from a power cut stays as it is. Its source is asked again.
+    CurrentSource = srcUndefined;
+    linkEstablished();
+}
+
+void TForm1::setLinkUp(bool up) {
+    if (up != linkUp_) {
+        linkUp_ = up;
+        emit linkStateChanged(up);
+    }
 }
 
 void TForm1::closeReceiverSocket() {
@@ -78,11 +122,16 @@ void TForm1::SendCommand(const QString& text) {
     const auto lineBreak =
         std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
     const QByteArray command = text.first(lineBreak - text.cbegin()).toLatin1();
-    if (rsock::sendAll(Sock, command + '\r') > 0) {
+    const qint64 sent = rsock::sendAll(Sock, command + '\r');
+    if (sent > 0) {
         // What went on the wire: a character outside Latin-1 went as '?'.
         LogMessage(QStringLiteral(">>> ") + QString::fromLatin1(command));
     } else {
-        showWarning(QStringLiteral("Send socket error = ") + QString::number(rsock::lastError()));
+        const int error = rsock::lastError();
+        if (rsock::sendEndsLink(sent, error)) {
+            endLink(error);  // shown before the box, which waits for the user
+        }
+        showWarning(QStringLiteral("Send socket error = ") + QString::number(error));
     }
     PollAllowed = true;
 }

@@ -24,13 +24,12 @@ void TForm1::TimerTimer() {
 void TForm1::readTick() {
     const qint64 count = rsock::receive(Sock, RxBuffer.data(), RxBuffer.size());
     LogMessage(QString::number(count));
-    if (count == 0) {
-        // The receiver closed the connection; say so instead of claiming to be connected.
-        setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
+    if (rsock::readEndsLink(count, rsock::lastError())) {
+        endLink(count == 0 ? 0 : rsock::lastError());
         return;
     }
     if (count < 0) {
-        return;
+        return;  // the 100 ms time-out: nothing arrived
     }
     RxLine.feed(
         RxBuffer.constData(), count,
@@ -61,16 +60,21 @@ void TForm1::queryTick() {
         {"TFAN?\r", CurrentSource == srcTuner},
     };
     for (const auto& query : queries) {
-        if (query.due) {
+        if (query.due && Sock >= 0) {  // a lost link ends the tick
             SendQuery(query.line);
         }
     }
 }
 
 void TForm1::SendQuery(const QByteArray& line) {
-    if (rsock::sendAll(Sock, line) > 0) {
+    const qint64 sent = rsock::sendAll(Sock, line);
+    if (sent > 0) {
         LogMessage(QStringLiteral(">>> ") + response::toText(response::trimControl(line)));
-    } else {
-        LogMessage(QStringLiteral(">>> socket error : ") + QString::number(rsock::lastError()));
+        return;
+    }
+    const int error = rsock::lastError();
+    LogMessage(QStringLiteral(">>> socket error : ") + QString::number(error));
+    if (rsock::sendEndsLink(sent, error)) {
+        endLink(error);
     }
 }

@@ -47,6 +47,7 @@ void TForm1::LoadSettings() {
     // Keys the program reads but never writes: where the receiver and the update check live.
     const qint32 port = ini.readInteger(Device, QStringLiteral("Port"), DefaultReceiverPort);
     ReceiverPort = port >= 1 && port <= 65535 ? quint16(port) : DefaultReceiverPort;
+    autoReconnect_ = ini.readBool(Options, QStringLiteral("Auto_Reconnect"), true);
     if (CheckUpdateForm) {
         CheckUpdateForm->UpdateProbeHost = ini.readString(
             Options, QStringLiteral("Update_Probe_Host"), CheckUpdateForm->UpdateProbeHost);

@@ -19,5 +19,7 @@ struct TForm1TestAccess {
     static qint32& StationCount(TForm1& f) { return f.StationCount; }
     static bool& NeedNSE(TForm1& f) { return f.NeedNSE; }
     static qint32& MuteState(TForm1& f) { return f.MuteState; }
+    static bool& linkUp(TForm1& f) { return f.linkUp_; }
+    static bool& autoReconnect(TForm1& f) { return f.autoReconnect_; }
 };
 using S = TForm1TestAccess;

@@ -23,8 +23,13 @@ private slots:
         faults.refuseConnections = true;
         s.receiver.setFaults(faults);
         s.form->btnConnectClick();
+        // The code first, letter for letter as ever, then the likely cause in plain words.
         QCOMPARE(s.boxes.texts(),
-                 QStringList{QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED)});
+                 QStringList{QStringLiteral(
+                                 "Connect socket error = %1\nThe receiver refused the connection. "
+                                 "Another program may be holding its only control connection, "
+                                 "or its network control is off in standby.")
+                                 .arg(ECONNREFUSED)});
         QCOMPARE(s.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
 
         // Once the receiver takes connections again, Connect works.

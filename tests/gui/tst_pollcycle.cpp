@@ -199,18 +199,19 @@ private slots:
     void receiverHangingUpIsShown() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
+        QTest::qWait(1000);  // a link that lasted: its loss is not taken for a refusal
         f.peer->closeNewest();
         QTest::qWait(30);
         f.form->Timer->Tag = 1;
         f.form->TimerTimer();
-        QCOMPARE(f.logLines(), QStringList{"0"});
+        QCOMPARE(f.logLines(),
+                 (QStringList{"0", "Connection lost: The receiver closed the connection."}));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
-        // Polling goes on; failed queries are only logged.
-        for (int tick = 0; tick < 6; ++tick) {
-            f.form->TimerTimer();
-        }
-        QVERIFY(f.logLines().contains(QStringLiteral(">>> socket error : %1").arg(EPIPE)));
+        // The connection is let go and the poll stops until a new one.
+        QVERIFY(f.peer->waitForEndOfFile(0));
+        QCOMPARE(S::Sock(*f.form), -1);
+        QVERIFY(!f.form->Timer->isEnabled());
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 

@@ -2,6 +2,7 @@
 #include "formfixture.h"
 
 #include <cerrno>
+#include <cstring>
 
 class TestReceiverLink : public QObject {
     Q_OBJECT
@@ -69,8 +70,8 @@ private slots:
         }
         f.form->ReceiverPort = closedPort;
         f.form->btnConnectClick();
-        QCOMPARE(f.boxes.texts(),
-                 QStringList{QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED)});
+        QCOMPARE(f.boxes.texts().value(0).section(u'\n', 0, 0),
+                 QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
         QVERIFY(!S::PollAllowed(*f.form));
@@ -115,6 +116,7 @@ private slots:
     void sendAfterTheReceiverHungUpShowsTheError() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
+        QTest::qWait(1000);  // a link that lasted: its loss is not taken for a refusal
         f.peer->closeNewest();
         // The first line after the hang-up may still be taken by the local stack; a later one
         // fails, and the program must live to show the box.
@@ -122,6 +124,13 @@ private slots:
             f.form->SendCommand("MVUP");
         }
         QCOMPARE(f.boxes.texts().value(0), QStringLiteral("Send socket error = %1").arg(EPIPE));
+        // The failed send also ends the link: shown at once, and said why.
+        QVERIFY(!f.form->linkUp());
+        QCOMPARE(S::Sock(*f.form), -1);
+        QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
+        QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QVERIFY(
+            f.logLines().contains("Connection lost: " + QString::fromLocal8Bit(strerror(EPIPE))));
     }
 
     void sourceCommandForgetsTheSource() {

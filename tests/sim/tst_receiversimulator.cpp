@@ -63,6 +63,7 @@ private slots:
     void refuseConnections();
     void dropConnectionNow();
     void dropAfterNextCommand();
+    void forgetSaysNothingAndTakesTheNextConnection();
     void silentAppliesButAnswersNothing();
     void garbageIsMixedBetweenLines();
     void nulInLines();
@@ -667,7 +668,33 @@ void ReceiverSimulatorTest::refusesNonLoopbackAddress() {
     SimulatorRunner other;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("loopback")));
     QCOMPARE(other.start(0, QHostAddress(QStringLiteral("0.0.0.0"))), quint16(0));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("loopback")));
+    QCOMPARE(other.start(0, QHostAddress(QStringLiteral("198.20.0.1"))), quint16(0));
     QVERIFY(other.start(0, QHostAddress(QStringLiteral("127.0.0.2"))) != 0);
+    // The test network that tests give links inside their own network namespace.
+    QVERIFY(ReceiverSimulator::isTestAddress(QHostAddress(QStringLiteral("198.19.255.254"))));
+    QVERIFY(!ReceiverSimulator::isTestAddress(QHostAddress(QStringLiteral("198.17.255.255"))));
+}
+
+// A receiver that lost power: its client hears nothing, not even the end of the connection,
+// and the next connection is taken as the only one.
+void ReceiverSimulatorTest::forgetSaysNothingAndTakesTheNextConnection() {
+    LineClient first;
+    connectClient(first);
+    const bool silently = sim_->forgetConnections();
+    QVERIFY(!sim_->hasClient());
+    QVERIFY(!first.waitForClose(300));
+    LineClient second;
+    connectClient(second);
+    QVERIFY(sim_->hasClient());
+    sim_->clearRecord();
+    first.send("MUON");
+    QVERIFY(first.waitForClose());  // the old connection is answered by a reset only
+    QVERIFY(sim_->receivedCommands().isEmpty());
+    QCOMPARE(second.query("MU?", 1), QList<QByteArray>{"MUOFF"});
+    if (!silently) {
+        qInfo("no CAP_NET_ADMIN: the connection was left open and reset when spoken to");
+    }
 }
 
 QTEST_GUILESS_MAIN(ReceiverSimulatorTest)

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <csignal>
+
 class SimProgramTest : public QObject {
     Q_OBJECT
 
@@ -18,6 +20,7 @@ private slots:
     void servesUntilTerminated_data();
     void servesUntilTerminated();
     void answersSearchesLikeAReceiver();
+    void forgetsItsConnectionOnSignal();
 };
 
 void SimProgramTest::rejectsBadOptions_data() {
@@ -27,6 +30,8 @@ void SimProgramTest::rejectsBadOptions_data() {
         << QStringList{"--listen", "192.168.3.4"} << QStringLiteral("loopback");
     QTest::newRow("any address") << QStringList{"--listen", "0.0.0.0"}
                                  << QStringLiteral("loopback");
+    QTest::newRow("beside the test network")
+        << QStringList{"--listen", "198.20.0.1"} << QStringLiteral("loopback");
     QTest::newRow("host name") << QStringList{"--listen", "example.com"}
                                << QStringLiteral("loopback");
     QTest::newRow("make") << QStringList{"--make", "yamaha"} << QStringLiteral("make");
@@ -112,6 +117,40 @@ void SimProgramTest::answersSearchesLikeAReceiver() {
     QCOMPARE(discovery.receivers().size(), 1);
     QCOMPARE(receiverEntryText(discovery.receivers().first()),
              QStringLiteral("Cinema Room (AVR-X2700H) - 127.0.0.1"));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// SIGUSR1: the connection is forgotten without a word, as by a receiver that lost power, and
+// the next one is served.
+void SimProgramTest::forgetsItsConnectionOnSignal() {
+    quint16 port = 0;
+    {
+        QTcpServer probe;  // a port that is free right now
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess program;
+    program.start(QStringLiteral(MERIDO_SIM_PROGRAM), {"--port", QString::number(port)});
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY2((output += program.readAllStandardOutput()).contains("listening"),
+                 output.constData());
+    LineClient first;
+    QVERIFY(first.connectTo(port));
+    QCOMPARE(first.query("PW?", 1), QList<QByteArray>{"PWSTANDBY"});
+
+    ::kill(pid_t(program.processId()), SIGUSR1);
+    QTRY_VERIFY2((output += program.readAllStandardOutput()).contains("forgot its connection"),
+                 output.constData());
+    LineClient second;
+    QVERIFY(second.connectTo(port));
+    QCOMPARE(second.query("PW?", 1), QList<QByteArray>{"PWSTANDBY"});
+    QVERIFY(!first.waitForClose(300));  // not a word to the forgotten client
+    first.send("MU?");
+    QVERIFY(first.waitForClose());  // what it sends now is met with a reset, never an answer
 
     program.terminate();
     QVERIFY(program.waitForFinished(10000));

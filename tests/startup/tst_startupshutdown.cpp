@@ -235,8 +235,8 @@ private slots:
         f.writeIni("[Device]\nIP_Address=127.0.0.1\nPort=" + QByteArray::number(closedPort) +
                    "\n\n[Options]\nNo_Update_Check=1\nAuto_Connect=1\n");
         QVERIFY(f.start());
-        QTRY_COMPARE(f.boxes.texts(),
-                     QStringList{QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED)});
+        QTRY_COMPARE(f.boxes.texts().value(0).section(u'\n', 0, 0),
+                     QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED));
         QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Warning);
         QVERIFY(f.form->isVisible());
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));

@@ -1,0 +1,48 @@
+#include "linkmessages.h"
+
+#include "receiversocket.h"
+
+namespace linkmsg {
+
+QString connectFailed(int error) {
+    QString text = QStringLiteral("Connect socket error = ") + QString::number(error);
+    switch (rsock::connectFailure(error)) {
+        case rsock::ConnectFailure::Refused:
+            text += QStringLiteral(
+                "\nThe receiver refused the connection. Another program may be holding its only "
+                "control connection, or its network control is off in standby.");
+            break;
+        case rsock::ConnectFailure::NoAnswer:
+            text += QStringLiteral(
+                "\nNo answer from the receiver. Check that it is switched on and in the same "
+                "network.");
+            break;
+        case rsock::ConnectFailure::Other:
+            break;
+    }
+    return text;
+}
+
+QString lost(int error) {
+    return QStringLiteral("Connection lost: ") +
+           (error == 0 ? QStringLiteral("The receiver closed the connection.")
+                       : rsock::errorText(error));
+}
+
+QString closedAtOnce() {
+    return QStringLiteral(
+        "The receiver closed the connection at once: another program may be connected to it.");
+}
+
+QString attemptFailed(int attempt, int error, int nextPauseSeconds) {
+    return QStringLiteral("Reconnect attempt %1 failed: %2. Next attempt in %3 s.")
+        .arg(attempt)
+        .arg(rsock::errorText(error))
+        .arg(nextPauseSeconds);
+}
+
+QString attemptConnected(int attempt, const QString& address) {
+    return QStringLiteral("Reconnect attempt %1: connected to %2.").arg(attempt).arg(address);
+}
+
+}  // namespace linkmsg

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// What the user is told about the receiver link: the connect box and the diagnostic log's lines
+// about a lost link and the attempts to get it back.
+namespace linkmsg {
+
+// "Connect socket error = " and the code, then a second line in plain words for the common
+// causes (refused; no answer or no route).
+QString connectFailed(int error);
+// "Connection lost: " and the system's text; error 0 is the receiver's own close.
+QString lost(int error);
+QString closedAtOnce();
+QString attemptFailed(int attempt, int error, int nextPauseSeconds);
+QString attemptConnected(int attempt, const QString& address);
+
+}  // namespace linkmsg

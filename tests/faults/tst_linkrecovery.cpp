@@ -1,0 +1,246 @@
+// A link that dies: the window shows it at once, tells why, and gets back to the receiver by
+// itself, without switching it on and without a box for an attempt that fails.
+#include "formfixture.h"
+#include "simulatorrunner.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const QString Red = QColor(255, 0, 0).name();
+const QString Green = QColor(0, 128, 0).name();
+
+struct SimulatedSetup : FormFixture {
+    SimulatorRunner receiver;
+    QSignalSpy linkChanges{form.get(), &TForm1::linkStateChanged};
+
+    explicit SimulatedSetup(bool show = true) : FormFixture(show) {
+        form->ReceiverPort = receiver.start();
+    }
+    QString status() const { return form->ui.pnConnectStatus->text(); }
+    QString colour() const {
+        return form->ui.pnConnectStatus->palette().color(QPalette::Window).name();
+    }
+    // Connected, and the poll has had time to learn what the receiver plays.
+    bool connect() {
+        form->btnConnectClick();
+        return receiver.waitForCommand("PWON") && receiver.waitForCommand("MU?") && form->linkUp();
+    }
+    QStringList linesStartingWith(const QString& prefix) const {
+        QStringList found;
+        for (const QString& line : logLines()) {
+            if (line.startsWith(prefix)) {
+                found << line;
+            }
+        }
+        return found;
+    }
+};
+
+}  // namespace
+
+class TestLinkRecovery : public QObject {
+    Q_OBJECT
+private slots:
+    // However the receiver goes, the loss is shown with its reason, no socket is touched until
+    // the automatic reconnect, and that asks the receiver's state again without "PWON".
+    void lostLinkIsShownAndComesBack_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("receiver closes") << "close"
+                                         << "Connection lost: The receiver closed the connection.";
+        QTest::newRow("receiver resets")
+            << "forget"
+            << "Connection lost: " + QString::fromLocal8Bit(strerror(ECONNRESET));
+    }
+    void lostLinkIsShownAndComesBack() {
+        QFETCH(QString, how);
+        QFETCH(QString, logged);
+        SimulatedSetup s;
+        QVERIFY(s.connect());
+        QTest::qWait(1200);  // up longer than a second: a plain loss, not a refusal
+        S::CurrentSource(*s.form) = srcCD;
+        s.receiver.clearRecord();
+        s.debugForm->ui.Msgs->clear();
+        if (how == "close") {
+            s.receiver.dropConnection();
+        } else {
+            // Forgotten without a word: the receiver's kernel resets the next line it gets.
+            s.receiver.forgetConnections();
+            s.form->btnStandbyClick();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(s.status(), QStringLiteral("NOT CONNECTED"), 3000);
+        QCOMPARE(s.colour(), Red);
+        QVERIFY(!s.form->linkUp());
+        QCOMPARE(S::Sock(*s.form), -1);
+        QCOMPARE(s.linesStartingWith("Connection lost: "), QStringList{logged});
+        QVERIFY(s.boxes.boxes.isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(s.form->linkUp(), 3000);
+        QCOMPARE(s.status(), QStringLiteral("CONNECTED"));
+        QCOMPARE(s.colour(), Green);
+        // Nothing but the loss and the attempt between the two: no read, no query.
+        const QStringList lines = s.logLines();
+        const qsizetype lost = lines.indexOf(logged);
+        QVERIFY(lost >= 0);
+        QCOMPARE(lines.value(lost + 1),
+                 QStringLiteral("Reconnect attempt 1: connected to 127.0.0.1."));
+        QVERIFY(s.receiver.waitForCommand("MU?"));
+        QList<QByteArray> commands = s.receiver.receivedCommands();
+        commands.removeAll("PWSTANDBY");  // sent into the forgotten connection, if heard
+        QCOMPARE(commands.mid(0, 3), (QList<QByteArray>{"SI?", "MV?", "MU?"}));
+        QVERIFY(!s.receiver.receivedCommands().contains("PWON"));
+        QCOMPARE(s.linkChanges.size(), 3);
+        QCOMPARE(s.linkChanges.at(1).value(0).toBool(), false);
+        QCOMPARE(s.linkChanges.at(2).value(0).toBool(), true);
+        QVERIFY(s.boxes.boxes.isEmpty());
+
+        // The link is whole again: a button reaches the receiver.
+        s.form->btnStandbyClick();
+        QVERIFY(s.receiver.waitForCommand("PWSTANDBY"));
+    }
+
+    // A receiver that takes each new connection and drops it at once (another program holds
+    // it) is tried again after 1, 2, 4 s: each such opening counts as a failed attempt.
+    void openingClosedAtOnceCountsAsFailed() {
+        SimulatedSetup s;
+        QList<qint64> ups;
+        QList<qint64> downs;
+        QElapsedTimer clock;
+        clock.start();
+        int dropsLeft = 0;
+        QObject::connect(s.form.get(), &TForm1::linkStateChanged, s.form.get(), [&](bool up) {
+            (up ? ups : downs) << clock.elapsed();
+            if (up && dropsLeft-- > 0) {
+                SimulatorFaults faults;
+                faults.dropAfterNextCommand = true;  // the first query of the new link
+                s.receiver.setFaults(faults);
+            }
+        });
+        QVERIFY(s.connect());
+        QTest::qWait(1200);
+        dropsLeft = 2;
+        SimulatorFaults faults;
+        faults.dropAfterNextCommand = true;
+        s.receiver.setFaults(faults);
+        s.form->btnStandbyClick();
+        QTRY_VERIFY_WITH_TIMEOUT(ups.size() == 4, 15000);
+        QCOMPARE(downs.size(), 3);
+        const QList<int> expected{1000, 2000, 4000};
+        for (int i = 0; i < 3; ++i) {
+            const qint64 pause = ups[i + 1] - downs[i];
+            QVERIFY2(pause >= expected[i] * 95 / 100 && pause < expected[i] + 1500,
+                     qPrintable(QStringLiteral("pause %1: %2 ms").arg(i).arg(pause)));
+        }
+        QCOMPARE(s.linesStartingWith("Connection lost: ").size(), 1);
+        const QString atOnce = QStringLiteral(
+            "The receiver closed the connection at once: another program may be connected to it.");
+        QCOMPARE(s.linesStartingWith("The receiver closed"), (QStringList{atOnce, atOnce}));
+        QVERIFY(s.boxes.boxes.isEmpty());
+        QVERIFY(!s.receiver.receivedCommands().mid(1).contains("PWON"));
+    }
+
+    // Pressing Connect, or closing the window, ends the automatic attempts.
+    void attemptsStop_data() {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Connect pressed") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void attemptsStop() {
+        QFETCH(bool, closeWindow);
+        SimulatedSetup s;
+        QVERIFY(s.connect());
+        QTest::qWait(1200);
+        SimulatorFaults refuse;
+        refuse.refuseConnections = true;
+        s.receiver.setFaults(refuse);
+        s.receiver.dropConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            s.linesStartingWith("Reconnect attempt 1 failed"),
+            QStringList{"Reconnect attempt 1 failed: " +
+                        QString::fromLocal8Bit(strerror(ECONNREFUSED)) + ". Next attempt in 2 s."},
+            4000);
+        QVERIFY(s.boxes.boxes.isEmpty());
+        if (closeWindow) {
+            s.form->close();
+        } else {
+            s.form->btnConnectClick();  // empties the log
+            QCOMPARE(s.boxes.texts(),
+                     QStringList{
+                         QStringLiteral(
+                             "Connect socket error = %1\nThe receiver refused the connection. "
+                             "Another program may be holding its only control connection, or its "
+                             "network control is off in standby.")
+                             .arg(ECONNREFUSED)});
+        }
+        // Every attempt would leave a line: the second one was due 2 s after the first failed.
+        const qsizetype attempts = s.linesStartingWith("Reconnect attempt").size();
+        QTest::qWait(3500);
+        QCOMPARE(s.linesStartingWith("Reconnect attempt").size(), attempts);
+        QVERIFY(!s.form->linkUp());
+        if (!closeWindow) {
+            s.receiver.setFaults({});
+            s.form->btnConnectClick();  // exactly the Connect of old: the receiver is switched on
+            QVERIFY(s.receiver.waitForCommand("PWON"));
+            QVERIFY(s.form->linkUp());
+        }
+    }
+
+    // A button pressed while the link is lost does what it did before any connect: one box for
+    // each line it sends.
+    void buttonWhileLost() {
+        SimulatedSetup s;
+        QVERIFY(s.connect());
+        QTest::qWait(1200);
+        SimulatorFaults refuse;
+        refuse.refuseConnections = true;
+        s.receiver.setFaults(refuse);
+        s.receiver.dropConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.form->linkUp(), 3000);
+        s.form->btnVolUpClick();
+        const QString noSocket = QStringLiteral("Send socket error = %1").arg(EBADF);
+        QCOMPARE(s.boxes.texts(), (QStringList{noSocket, noSocket}));
+        QVERIFY(S::PollAllowed(*s.form));
+        QCOMPARE(s.status(), QStringLiteral("NOT CONNECTED"));
+    }
+
+    // Options/Auto_Reconnect, read like Device/Port and never written.
+    void autoReconnectSetting_data() {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<bool>("reconnects");
+        QTest::newRow("missing: on") << QByteArray() << true;
+        QTest::newRow("1") << QByteArray("Auto_Reconnect=1\n") << true;
+        QTest::newRow("0: the loss is only shown") << QByteArray("Auto_Reconnect=0\n") << false;
+    }
+    void autoReconnectSetting() {
+        QFETCH(QByteArray, options);
+        QFETCH(bool, reconnects);
+        SimulatedSetup s(false);
+        QFile ini(s.folder.filePath("merido.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Device]\nIP_Address=127.0.0.1\nPort=" + QByteArray::number(s.receiver.port()) +
+                  "\n\n[Options]\n" + options);
+        ini.close();
+        s.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        QVERIFY(s.connect());
+        QTest::qWait(1200);
+        s.receiver.dropConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(s.status(), QStringLiteral("NOT CONNECTED"), 3000);
+        QCOMPARE(s.linesStartingWith("Connection lost: ").size(), 1);
+        QTest::qWait(2000);
+        QCOMPARE(s.form->linkUp(), reconnects);
+        QCOMPARE(s.receiver.hasClient(), reconnects);
+        s.form->close();
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        QCOMPARE(saved.count("Auto_Reconnect"), options.count("Auto_Reconnect"));
+        QVERIFY(saved.contains(options));
+    }
+};
+
+QTEST_MAIN(TestLinkRecovery)
+#include "tst_linkrecovery.moc"

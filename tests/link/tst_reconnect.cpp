@@ -1,0 +1,186 @@
+// Getting back to the receiver by itself: the schedule of pauses and the attempts, which run on
+// the event loop and never hold it up.
+#include "autoreconnect.h"
+#include "receiversocket.h"
+#include "reconnectschedule.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace {
+
+// A loopback port whose accept queue is full: the system drops further connection requests
+// without an answer, as a receiver that is not there.
+struct SilentPort {
+    int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    quint16 port = 0;
+    SilentPort() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listenFd, 0);
+        socklen_t length = sizeof addr;
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &length);
+        port = ntohs(addr.sin_port);
+        ::connect(queued, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // fills the queue
+    }
+    ~SilentPort() {
+        ::close(queued);
+        ::close(listenFd);
+    }
+};
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+}  // namespace
+
+class TestReconnect : public QObject {
+    Q_OBJECT
+private slots:
+    // Events: 'o' a link opened, 'l' lost after a while, 'q' lost within a second of opening,
+    // 'p' the pause before the next attempt (its seconds go into the result), 's' stopped.
+    void schedule_data() {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QList<int>>("pauses");
+        QTest::addColumn<QList<bool>>("closedAtOnce");
+        QTest::newRow("grows to 30 s and stays there")
+            << "olppppppp" << QList<int>{1, 2, 4, 8, 16, 30, 30} << QList<bool>{false};
+        QTest::newRow("a link that lasted starts again at 1 s")
+            << "olpppolp" << QList<int>{1, 2, 4, 1} << QList<bool>{false, false};
+        QTest::newRow("openings closed at once keep it growing")
+            << "olpoqpoqpoqp" << QList<int>{1, 2, 4, 8} << QList<bool>{false, true, true, true};
+        QTest::newRow("stopped starts again at 1 s")
+            << "olppspolp" << QList<int>{1, 2, 1, 1} << QList<bool>{false, false};
+    }
+    void schedule() {
+        QFETCH(QString, events);
+        QFETCH(QList<int>, pauses);
+        QFETCH(QList<bool>, closedAtOnce);
+        ReconnectSchedule schedule;
+        qint64 now = 10000;
+        QList<int> gotPauses;
+        QList<bool> gotAtOnce;
+        for (QChar event : events) {
+            switch (event.toLatin1()) {
+                case 'o':
+                    schedule.opened(now);
+                    break;
+                case 'l':
+                    now += 5000;
+                    gotAtOnce << schedule.lost(now);
+                    break;
+                case 'q':
+                    now += ReconnectSchedule::ClosedAtOnceMs - 1;
+                    gotAtOnce << schedule.lost(now);
+                    break;
+                case 'p':
+                    gotPauses << schedule.nextPauseSeconds();
+                    now += gotPauses.last() * 1000;
+                    break;
+                case 's':
+                    schedule.restart();
+                    break;
+            }
+        }
+        QCOMPARE(gotPauses, pauses);
+        QCOMPARE(gotAtOnce, closedAtOnce);
+    }
+
+    // Refused, then taken: the first attempt comes after 1 s, the second 2 s after it failed
+    // (coarse timers: 5 % early at most); the socket handed over is connected and blocking, with
+    // the link's read time-out.
+    void attemptsUntilTheReceiverIsBack() {
+        const quint16 port = closedPort();
+        AutoReconnect reconnect;
+        QSignalSpy failed(&reconnect, &AutoReconnect::attemptFailed);
+        QSignalSpy connected(&reconnect, &AutoReconnect::connected);
+        reconnect.linkOpened("127.0.0.1", port);
+        QTest::qWait(int(ReconnectSchedule::ClosedAtOnceMs));
+        QVERIFY(!reconnect.linkLost());
+        QElapsedTimer clock;
+        clock.start();
+        reconnect.retryLater();
+        QVERIFY(reconnect.isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 3000);
+        QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(failed.first(), (QList<QVariant>{1, ECONNREFUSED, 2}));
+
+        QTcpServer receiver;
+        QVERIFY(receiver.listen(QHostAddress::LocalHost, port));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 4000);
+        QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(connected.first().value(1).toInt(), 2);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!reconnect.isActive());
+        const int sock = connected.first().value(0).toInt();
+        char buffer[8];
+        QElapsedTimer readClock;
+        readClock.start();
+        QCOMPARE(rsock::receive(sock, buffer, sizeof buffer), -1);
+        QCOMPARE(rsock::lastError(), EAGAIN);
+        QVERIFY(readClock.elapsed() >= 90);
+        rsock::closeSocket(sock);
+    }
+
+    // A receiver that does not answer: the attempt gives up after 3 s, and the event loop runs
+    // all the while.
+    void attemptHasALimitAndNeverBlocks() {
+        SilentPort silent;
+        AutoReconnect reconnect;
+        QSignalSpy failed(&reconnect, &AutoReconnect::attemptFailed);
+        reconnect.linkOpened("127.0.0.1", silent.port);
+        reconnect.linkLost();
+        reconnect.retryLater();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 longestGap = 0;
+        qint64 last = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = qMax(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ticker.start(20);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 6000);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= (1000 + AutoReconnect::AttemptLimitMs) * 95 / 100 && took < 5500,
+                 qPrintable(QString::number(took)));
+        QCOMPARE(failed.first(), (QList<QVariant>{1, ETIMEDOUT, 2}));
+        QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
+    }
+
+    // Stopped while an attempt waits for an answer: it is abandoned and nothing more comes.
+    void stopEndsTheAttempts() {
+        SilentPort silent;
+        AutoReconnect reconnect;
+        QSignalSpy failed(&reconnect, &AutoReconnect::attemptFailed);
+        QSignalSpy connected(&reconnect, &AutoReconnect::connected);
+        reconnect.linkOpened("127.0.0.1", silent.port);
+        reconnect.linkLost();
+        reconnect.retryLater();
+        QTest::qWait(1500);  // the first attempt is under way
+        QVERIFY(reconnect.isActive());
+        reconnect.stop();
+        QVERIFY(!reconnect.isActive());
+        QTest::qWait(AutoReconnect::AttemptLimitMs + 500);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(connected.size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReconnect)
+#include "tst_reconnect.moc"
