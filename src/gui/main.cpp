@@ -22,8 +22,9 @@ int main(int argc, char* argv[]) {
     }
     merido::startupMark("libraries loaded, main entered");
     // The first text laid out needs fontconfig's configuration. It is loaded here, before the
-    // application object sets the locale from the environment: setlocale() may run while no other
-    // thread reads numbers, and fontconfig reads those of its configuration with the C library.
+    // application object sets the locale from the environment: setlocale() is not safe while
+    // another thread reads numbers, and fontconfig reads those of its configuration with the C
+    // library (in a locale with a decimal comma it could misread them for the whole run).
     FcInit();
     merido::startupMark("font configuration loaded");
     QApplication app(argc, argv);
