@@ -8,9 +8,19 @@ QString cleaned(const QString& text) {
     QString out;
     out.reserve(qMin(text.size(), DeviceFieldMaxChars));
     bool pendingBlank = false;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c.isSpace() || c.category() == QChar::Other_Control) {
             pendingBlank = !out.isEmpty();
+            continue;
+        }
+        // Format characters are invisible but act on the text around them: a direction override
+        // or isolate in a name would show the address after it backwards.
+        const bool pair =
+            c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, text[i + 1]) : c.unicode();
+        if (QChar::category(code) == QChar::Other_Format) {
+            i += pair ? 1 : 0;
             continue;
         }
         if (pendingBlank) {
@@ -18,6 +28,9 @@ QString cleaned(const QString& text) {
             pendingBlank = false;
         }
         out += c;
+        if (pair) {
+            out += text[++i];
+        }
         if (out.size() >= DeviceFieldMaxChars) {
             break;
         }

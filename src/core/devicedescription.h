@@ -22,7 +22,8 @@ struct DeviceDescription {
 // Reads the root device's fields. Nothing is returned when the document is not well-formed XML,
 // carries a document type declaration (and with it possible entity declarations), has no
 // <device> under its root element, or names no manufacturer. Surrounding blanks are trimmed,
-// runs of white space and control characters become one blank, and each field is cut to
+// runs of white space and control characters become one blank, format characters (direction
+// marks, overrides and isolates, zero-width characters) are removed, and each field is cut to
 // DeviceFieldMaxChars characters.
 std::optional<DeviceDescription> parseDeviceDescription(QByteArrayView xml);
 

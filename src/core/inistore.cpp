@@ -106,7 +106,9 @@ void IniStore::appendSection(Section section) {
 IniStore IniStore::fromBytes(const QByteArray& bytes) {
     IniStore store;
     QByteArrayView rest(bytes);
-    if (rest.startsWith(kUtf8Bom)) {
+    // Editors that add a mark to a file that has one already leave several; none of them is
+    // text, and one is written back.
+    while (rest.startsWith(kUtf8Bom)) {
         store.byteOrderMark_ = true;
         rest = rest.sliced(kUtf8Bom.size());
     }

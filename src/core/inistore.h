@@ -17,7 +17,8 @@ public:
     IniStore() = default;
 
     // Lines may end in LF, CRLF or CR. Each line is read as UTF-8 unless it is not valid UTF-8;
-    // then that line alone is read as Latin-1, and it is written back that way.
+    // then that line alone is read as Latin-1, and it is written back that way. UTF-8 byte order
+    // marks at the start, however many, are not part of the first line.
     static IniStore fromBytes(const QByteArray& bytes);
 
     // A missing file reads as empty (true); a file that exists but cannot be read leaves the
@@ -29,8 +30,8 @@ public:
     bool save(const QString& path) const;
 
     // Every line ended by LF, one empty line between two sections. Lines the program did not
-    // change keep the bytes they were read with (and a UTF-8 byte order mark stays); lines it
-    // wrote are UTF-8.
+    // change keep the bytes they were read with; lines it wrote are UTF-8. A file read with
+    // byte order marks at the start is written with one.
     QByteArray toBytes() const;
 
     // True after any write since the store was read that changed its content.

@@ -13,6 +13,12 @@
 #include <algorithm>
 
 namespace {
+// The request asks for the body as it is; one sent packed all the same is not read at all.
+bool isUnencoded(const QNetworkReply& reply) {
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
+    return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
+}
+
 // "friendlyName (modelName)", or whichever of the two there is.
 QString receiverName(const DeviceDescription& d) {
     QString name = d.friendlyName.isEmpty() ? d.modelName : d.friendlyName;
@@ -158,6 +164,9 @@ void ReceiverDiscovery::fetchDescription(const QHostAddress& sender, const QUrl&
                          QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
+    // Asked for itself, the client offers gzip and unpacks what comes, megabytes from a small
+    // body before the size bound sees it. Asked for the body as it is, it unpacks nothing.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply = http_->get(request);
     pendingFetches_.insert(reply);
 
@@ -185,7 +194,7 @@ void ReceiverDiscovery::descriptionArrived(QNetworkReply* reply, const QHostAddr
     pendingFetches_.remove(reply);
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status == 200 &&
+    if (reply->error() == QNetworkReply::NoError && status == 200 && isUnencoded(*reply) &&
         reply->bytesAvailable() <= MaxDescriptionBytes) {
         const std::optional<DeviceDescription> description =
             parseDeviceDescription(reply->read(MaxDescriptionBytes + 1));

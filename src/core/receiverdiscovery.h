@@ -32,8 +32,9 @@ bool receiverEntryLess(const DiscoveredReceiver& a, const DiscoveredReceiver& b)
 // the caller's event loop; sockets and the HTTP client exist only while a search needs them.
 //
 // What is never done: fetching from any host but the one that answered, following redirects,
-// reading more than MaxDescriptionBytes, waiting longer than FetchTimeoutMs for a description,
-// or looking at more than MaxAddresses distinct answering addresses in one search.
+// reading more than MaxDescriptionBytes, unpacking a compressed description, waiting longer
+// than FetchTimeoutMs for a description, or looking at more than MaxAddresses distinct
+// answering addresses in one search.
 class ReceiverDiscovery : public QObject {
     Q_OBJECT
 

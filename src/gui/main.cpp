@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QWindow>
 
+#include <fontconfig/fontconfig.h>
+
 int main(int argc, char* argv[]) {
     // The arguments as the process got them: QApplication takes its own options (-style,
     // -platform, ...) out of argv, and "-show-debug" counts only as the one and only argument.
@@ -19,10 +21,15 @@ int main(int argc, char* argv[]) {
         arguments << QString::fromLocal8Bit(argv[i]);
     }
     merido::startupMark("libraries loaded, main entered");
-    StartupPrefetch prefetch;
+    // The first text laid out needs fontconfig's configuration. It is loaded here, before the
+    // application object sets the locale from the environment: setlocale() is not safe while
+    // another thread reads numbers, and fontconfig reads those of its configuration with the C
+    // library (in a locale with a decimal comma it could misread them for the whole run).
+    FcInit();
+    merido::startupMark("font configuration loaded");
     QApplication app(argc, argv);
     merido::startupMark("QApplication");
-    prefetch.applicationReady();
+    StartupPrefetch prefetch;
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
     QGuiApplication::setDesktopFileName(MprisService::DesktopEntry);
     // Other windows may still be open when the main window closes; its close ends the program.

@@ -25,7 +25,7 @@ class TForm1 : public QWidget {
 
 public:
     static constexpr quint16 DefaultReceiverPort = 23;
-    static constexpr qint32 MaxStationCount = 10000;  // presets loaded from the settings file
+    static constexpr qint32 MaxStationCount = 10000;  // presets loaded, and presets "+" adds
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;

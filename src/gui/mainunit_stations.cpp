@@ -71,6 +71,11 @@ int TForm1::gridCurrentRow() const {
 }
 
 void TForm1::sbAddStationClick() {
+    // The settings load reads no more presets than this: one more would be saved, then lost.
+    if (StationCount >= MaxStationCount) {
+        showWarning(QStringLiteral("The list is full: %1 radio stations.").arg(MaxStationCount));
+        return;
+    }
     if (!WaitForPollIdle()) {
         return;
     }

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
-// Start-up work done on a second thread while the main thread sets up the toolkit and builds the
-// main window: first the font configuration (the first text laid out needs it; loading it needs
-// neither the display nor the application object), then, once the application object exists,
-// the main window's pictures. Construct before QApplication, call applicationReady() right after
-// it, before any window is built, and wait() before QApplication goes away.
+// The main window's pictures, drawn on a second thread while the main thread builds the windows,
+// which then take them without drawing. Painting needs the application object (the painter's
+// default font comes from it): construct once it exists, before any window is built, and wait()
+// before it goes away. No font work is done there: see main().
 class StartupPrefetch {
 public:
     StartupPrefetch();
@@ -16,15 +13,8 @@ public:
     StartupPrefetch(const StartupPrefetch&) = delete;
     StartupPrefetch& operator=(const StartupPrefetch&) = delete;
 
-    void applicationReady();
     void wait();
 
 private:
-    void run();
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool ready_ = false;
-    bool drawPictures_ = false;
     std::thread worker_;
 };

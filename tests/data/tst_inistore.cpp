@@ -106,6 +106,8 @@ private slots:
     void saveFailsWithoutLeavingFile();
     void failedWriteKeepsPreviousFile();
     void mixedEncodingsKeepTheirBytes();
+    void byteOrderMarksAtTheStart_data();
+    void byteOrderMarksAtTheStart();
     void fileReaderSeam();
 };
 
@@ -603,6 +605,41 @@ void TestIniStore::mixedEncodingsKeepTheirBytes() {
     QCOMPARE(reloaded.readString("Stations", "Name_2", ""), QStringLiteral("Caf\u00E9s \u20AC"));
     QCOMPARE(reloaded.readString("Stations", "Name_3", ""), QStringLiteral("Caf\u00E9"));
     QCOMPARE(reloaded.toBytes(), saved);
+}
+
+// However many marks an editor left at the start, the first section is found, its keys are
+// written in place, and the file goes back with one mark; each line keeps its encoding.
+void TestIniStore::byteOrderMarksAtTheStart_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray utf8 = "[Device]\nIP_Address=127.0.0.1\n\n[Stations]\nName_1=Caf\xC3\xA9\n";
+    const QByteArray utf8Saved = QByteArray(utf8).replace("127.0.0.1", "127.0.0.9");
+    // A Latin-1 line makes the file as a whole invalid UTF-8: it is read line by line.
+    const QByteArray mixed = "[Device]\nIP_Address=127.0.0.1\n; r\xE9glages\nName=Caf\xC3\xA9\n";
+    const QByteArray mixedSaved = QByteArray(mixed).replace("127.0.0.1", "127.0.0.9");
+
+    QTest::newRow("no mark") << utf8 << utf8Saved;
+    QTest::newRow("one mark") << bom + utf8 << bom + utf8Saved;
+    QTest::newRow("two marks") << bom + bom + utf8 << bom + utf8Saved;
+    QTest::newRow("five marks") << bom.repeated(5) + utf8 << bom + utf8Saved;
+    QTest::newRow("two marks, CRLF lines")
+        << bom + bom + QByteArray(utf8).replace("\n", "\r\n") << bom + utf8Saved;
+    QTest::newRow("two marks, a Latin-1 line") << bom + bom + mixed << bom + mixedSaved;
+    QTest::newRow("three marks, a Latin-1 first section")
+        << bom.repeated(3) + "[Ger\xE4t]\nK=1\n\n" + mixed
+        << bom + "[Ger\xE4t]\nK=1\n\n" + mixedSaved;
+}
+
+void TestIniStore::byteOrderMarksAtTheStart() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, saved);
+    IniStore store = IniStore::fromBytes(file);
+    QCOMPARE(store.readString("Device", "IP_Address", "default"), QStringLiteral("127.0.0.1"));
+    store.writeString("Device", "IP_Address", "127.0.0.9");
+    QCOMPARE(store.toBytes(), saved);
+    QCOMPARE(IniStore::fromBytes(saved).toBytes(), saved);
 }
 
 void TestIniStore::fileReaderSeam() {

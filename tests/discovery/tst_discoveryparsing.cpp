@@ -207,9 +207,48 @@ void TestDiscoveryParsing::descriptions_data() {
         << true << QString(DeviceFieldMaxChars - 1, u'n') << "Denon"
         << "";
 
+    // Invisible characters that act on the text around them go, wherever they stand; other
+    // characters beyond the first 65,536 stay whole.
+    QTest::newRow("direction embeddings and overrides removed")
+        << description(
+               "<friendlyName>&#x202E;A&#x202A;B&#x202B;C&#x202C;D&#x202D;E</friendlyName>"
+               "<manufacturer>Denon</manufacturer><modelName>X&#x202E;</modelName>")
+        << true << "ABCDE"
+        << "Denon"
+        << "X";
+    QTest::newRow("direction isolates and marks removed")
+        << description(
+               "<friendlyName>&#x2066;A&#x2067;B&#x2068;C&#x2069;D&#x200E;E&#x200F;F&#x61C;"
+               "</friendlyName><manufacturer>Denon</manufacturer>")
+        << true << "ABCDEF"
+        << "Denon"
+        << "";
+    QTest::newRow("zero-width characters removed")
+        << description(
+               "<friendlyName>&#xFEFF;Den&#x200B;&#x200C;&#x200D;&#x2060;</friendlyName>"
+               "<manufacturer>De&#x200B;non</manufacturer>")
+        << true << "Den"
+        << "Denon"
+        << "";
+    QTest::newRow("format characters beside blanks leave one blank")
+        << description(
+               "<friendlyName> &#x202E; Living &#x200B; Room &#x2069;</friendlyName>"
+               "<manufacturer>Marantz</manufacturer>")
+        << true << "Living Room"
+        << "Marantz"
+        << "";
+    QTest::newRow("a format character beyond the first plane removed, a symbol kept")
+        << description(
+               "<friendlyName>Den &#x1F3B5;&#xE0001;&#xE0065;</friendlyName>"
+               "<manufacturer>Denon</manufacturer>")
+        << true << QStringLiteral("Den \U0001F3B5") << "Denon"
+        << "";
+
     auto dropped = [](const char* name, const QByteArray& xml) {
         QTest::newRow(name) << xml << false << QString() << QString() << QString();
     };
+    dropped("a manufacturer of format characters only",
+            description("<manufacturer>&#x202E;&#x200B;</manufacturer>"));
     dropped("empty", QByteArray());
     dropped("not XML", "<html><body>Not Found</body>");
     dropped("plain text", "404 page not found\n");

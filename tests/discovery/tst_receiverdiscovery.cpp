@@ -130,11 +130,23 @@ void TestReceiverDiscovery::answersFromTheNetwork_data() {
             LocalHttpServer::httpReply(301, "Moved", {}, "Location: /description.xml\r\n"),
             Answers);
     dropped("description not XML", xmlReply("<html><body>Denon</body>"), Answers);
+    // Packed although the request asked for the body as it is: never unpacked, never read,
+    // whatever it holds.
+    const auto encoded = [&](const QByteArray& encoding) {
+        return QByteArray(denon).replace("Content-Type:",
+                                         "Content-Encoding: " + encoding + "\r\nContent-Type:");
+    };
+    dropped("description gzip-encoded", encoded("gzip"), Answers);
+    dropped("description deflate-encoded", encoded("deflate"), Answers);
+    dropped("description in an unknown encoding", encoded("x-merido"), Answers);
     dropped("description with an entity declaration",
             xmlReply(description("&n;", "Denon", "X")
                          .replace("<root", "<!DOCTYPE root [<!ENTITY n \"Evil\">]><root")),
             Answers);
 
+    QTest::newRow("description declared unencoded")
+        << fromA << encoded(" Identity ") << int(Answers) << none
+        << QStringList{"Living Room (AVR-X2700H) - 127.0.0.1"} << 1 << 0;
     QTest::newRow("same receiver twice: one entry, one fetch")
         << Script{{'a', good}, {'a', answer("{A}/other.xml")}} << denon << int(Answers) << none
         << QStringList{"Living Room (AVR-X2700H) - 127.0.0.1"} << 1 << 0;
@@ -213,6 +225,16 @@ void TestReceiverDiscovery::answersFromTheNetwork() {
     for (const QByteArray& line : httpA.requestLines() + httpB.requestLines()) {
         QVERIFY2(line.startsWith("GET /description.xml") || line.startsWith("GET /other.xml"),
                  line.constData());
+    }
+    // Every fetch asks for the body as it is, and for nothing else.
+    for (const QByteArray& head : httpA.requestHeads() + httpB.requestHeads()) {
+        QByteArrayList encodings;
+        for (const QByteArray& line : head.split('\n')) {
+            if (line.toLower().startsWith("accept-encoding:")) {
+                encodings << line.mid(line.indexOf(':') + 1).trimmed();
+            }
+        }
+        QVERIFY2(encodings == QByteArrayList{"identity"}, head.constData());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -155,6 +156,83 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray saved = ini.readAll();
         QCOMPARE(saved, settings);
+    }
+
+    // A close request from the window manager ends the program, however busy: the receiver sends
+    // a display page every 250 ms and F2 is pressed 25 times, 30 ms apart, right before the
+    // request (one shell sends both, so nothing comes between them).
+    void closeRequestRightAfterKeysEndsTheProgram_data() {
+        QTest::addColumn<int>("attempt");
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            QTest::newRow(qPrintable(QStringLiteral("attempt %1").arg(attempt))) << attempt;
+        }
+    }
+    void closeRequestRightAfterKeysEndsTheProgram() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            QSKIP("needs an X server (the test runs under xvfb-run)");
+        }
+        SimulatorRunner receiver;
+        const quint16 port = receiver.start();
+        QVERIFY(port != 0);
+        QTemporaryDir folder;
+        const QString program = folder.filePath("merido");
+        QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
+        QFile ini(folder.filePath("merido.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
+                                 "[Options]\nNo_Update_Check=1\nAuto_Connect=1\n")
+                      .arg(port)
+                      .toUtf8());
+        ini.close();
+
+        QProcess merido;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        merido.setProcessEnvironment(env);
+        merido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        merido.start(program, {});
+        QVERIFY(merido.waitForStarted());
+        QVERIFY(receiver.waitForCommand("PWON", 20000));
+        QVERIFY(receiver.waitForCommand("MU?", 5000));
+        const QString window =
+            run("xdotool", {"search", "--name", "^MERIDO 1\\.0$"}).split('\n').value(0);
+        QVERIFY2(!window.isEmpty(), "the main window is not on the X server");
+
+        int page = 0;
+        QTimer display;
+        connect(&display, &QTimer::timeout, [&] {
+            ++page;
+            for (int row = 0; row <= 8; ++row) {
+                receiver.pushLine("NSE" + QByteArray::number(row) + "Row " +
+                                  QByteArray::number(row) + " of page " + QByteArray::number(page));
+            }
+        });
+        display.start(250);
+        QTest::qWait(600);
+
+        run("xdotool", {"windowfocus", "--sync", window});
+        QStringList command{"-c",
+                            "xdotool \"$@\" && exec \"$0\" 'MERIDO 1.0'",
+                            QStringLiteral(XCLOSE_BINARY),
+                            "key",
+                            "--delay",
+                            "30"};
+        for (int press = 0; press < 25; ++press) {
+            command << "F2";
+        }
+        QProcess keysThenClose;
+        keysThenClose.start("sh", command);
+        QTRY_VERIFY_WITH_TIMEOUT(keysThenClose.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(keysThenClose.exitCode(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(merido.state() == QProcess::NotRunning, 10000);
+        display.stop();
+        QCOMPARE(merido.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(merido.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!receiver.hasClient(), 5000);
+        // The keys reached the program: F2 muted or unmuted at least once.
+        const QList<QByteArray> commands = receiver.receivedCommands();
+        QVERIFY(commands.contains("MUON") || commands.contains("MUOFF"));
     }
 
     // "-show-debug" counts only as the one argument the program was started with, also when the

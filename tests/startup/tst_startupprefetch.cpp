@@ -35,7 +35,6 @@ class TestStartupPrefetch : public QObject {
 private slots:
     void picturesAreDrawnOnceAheadAndMatchDrawingOnDemand() {
         StartupPrefetch prefetch;
-        prefetch.applicationReady();
         const QList<QImage> ahead = takeEveryPicture();
         prefetch.wait();
         QCOMPARE(ahead.size(), 16);

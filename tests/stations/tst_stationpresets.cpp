@@ -467,6 +467,67 @@ private slots:
         QCOMPARE(f.form->gridRowCount(), 1);
     }
 
+    // The settings load reads at most 10,000 presets, so "+" adds none beyond them: a warning
+    // instead of the dialog, and the list, the polling and the saved file stay as they were.
+    void addStopsAtTheListBound_data() {
+        QTest::addColumn<int>("presets");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("one below the bound") << TForm1::MaxStationCount - 1 << true;
+        QTest::newRow("at the bound") << TForm1::MaxStationCount << false;
+    }
+    void addStopsAtTheListBound() {
+        QFETCH(int, presets);
+        QFETCH(bool, added);
+        FormFixture f(false);
+        QByteArray content = "[Stations]\nCount=" + QByteArray::number(presets) + "\n";
+        for (int n = 1; n <= presets; ++n) {
+            const QByteArray number = QByteArray::number(n);
+            content += "Band_" + number + "=FM\nFrequency_" + number + "=88.1\nName_" + number +
+                       "=P" + number + "\n";
+        }
+        QFile ini(f.folder.filePath("merido.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(content);
+        ini.close();
+        f.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        showPresetsPage(*f.form);
+        QCOMPARE(S::StationCount(*f.form), presets);
+        const int rowsBefore = f.form->gridRowCount();
+
+        const Preset extra{"AM", "531", "Extra"};
+        WhenDialogShows driver(*f.stationForm, [&] {
+            chooseBand(*f.stationForm, 0);
+            retype(f.stationForm->ui.edName, extra.name);
+            retype(f.stationForm->ui.edFrequency, extra.frequency);
+            finishDialog(*f.stationForm, "OK button");
+        });
+        QTest::mouseClick(f.form->ui.sbAddStation, Qt::LeftButton);
+        QCOMPARE(driver.acted(), added);
+        QVERIFY(!driver.leftOpen());
+        QVERIFY(S::PollAllowed(*f.form));
+        QCOMPARE(presetInRow(*f.form, presets),
+                 (Preset{"FM", "88.1", QStringLiteral("P%1").arg(presets)}));
+        if (added) {
+            QVERIFY(f.boxes.boxes.isEmpty());
+            QCOMPARE(S::StationCount(*f.form), presets + 1);
+            QCOMPARE(f.form->gridRowCount(), rowsBefore + 1);
+            QCOMPARE(presetInRow(*f.form, presets + 1), extra);
+        } else {
+            QCOMPARE(f.boxes.texts(), QStringList{"The list is full: 10000 radio stations."});
+            QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Warning);
+            QCOMPARE(S::StationCount(*f.form), presets);
+            QCOMPARE(f.form->gridRowCount(), rowsBefore);
+        }
+
+        f.form->close();
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        QVERIFY(saved.contains("\nCount=10000\n"));
+        QCOMPARE(saved.contains("\nName_10000=Extra\n"), added);
+        QVERIFY(!saved.contains("_10001="));
+    }
+
     // With no row at all below the header, "TUNE" reads no preset: the header is no preset.
     void tuneWithNoRowLeftReadsNoHeader() {
         FormFixture f;

@@ -45,6 +45,7 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
         return;
     }
     requestLines_.append(head.left(head.indexOf("\r\n")));
+    requestHeads_.append(head.left(head.indexOf("\r\n\r\n")));
     head.clear();
     if (onRequest_) {
         onRequest_();

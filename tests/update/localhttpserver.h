@@ -33,6 +33,8 @@ public:
 
     // The request line ("GET /path HTTP/1.1") of every request received so far.
     const QList<QByteArray>& requestLines() const { return requestLines_; }
+    // The whole head of every request, request line and header lines, without the blank line.
+    const QList<QByteArray>& requestHeads() const { return requestHeads_; }
     // Connections accepted so far, answered or not.
     int connectionCount() const { return connections_; }
 
@@ -49,5 +51,6 @@ private:
     bool keepOpen_ = false;
     std::function<void()> onRequest_;
     QList<QByteArray> requestLines_;
+    QList<QByteArray> requestHeads_;
     int connections_ = 0;
 };
