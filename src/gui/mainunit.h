@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class QPainter;
 class ReceiverFinder;
@@ -119,12 +120,19 @@ public:
     quint16 ReceiverPort = DefaultReceiverPort;
 
     // For units beside the window that follow or drive it (the desktop's media controls).
-    bool needNSE() const { return NeedNSE; }
+    TSource currentSource() const { return CurrentSource; }
     void requestVolume() { NeedVolume = true; }
+    // Runs a handler for a caller that cannot answer a box (the desktop): a command that cannot
+    // be sent is logged instead of shown in the send-error box.
+    void runWithoutSendBoxes(const std::function<void()>& handler);
+
+    // Link state: true while a connection made by Connect is up and not found lost.
+    bool linkUp() const { return linkUp_; }
 
 signals:
     void mainWindowClosed();
     void panelTextChanged(int index);
+    void linkStateChanged(bool up);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,6 +148,7 @@ private:
     void queryTick();
     void SendQuery(const QByteArray& line);
     void closeReceiverSocket();
+    void setLinkUp(bool up);
     void showWarning(const QString& text);
     void showError(const QString& text);
     void placeVolumeButtons();
@@ -172,4 +181,6 @@ private:
     bool settingsUnreadable_ = false;  // the file was there at start but could not be read
     int timerDepth_ = 0;  // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;
+    bool linkUp_ = false;
+    bool sendFailuresLogged_ = false;  // while a desktop call runs a handler
 };

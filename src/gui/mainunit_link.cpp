@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 void TForm1::btnConnectClick() {
     const QString address = ui.edIPAddr->text();
@@ -28,6 +29,7 @@ void TForm1::btnConnectClick() {
         return;
     }
     setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
+    setLinkUp(false);
     // Receivers take one control connection at a time: let the old one go before the new one.
     closeReceiverSocket();
     Sock = rsock::createTcpSocket();
@@ -45,6 +47,14 @@ void TForm1::btnConnectClick() {
     PollAllowed = true;
     MuteState = 0;
     Timer->setEnabled(true);
+    setLinkUp(true);
+}
+
+void TForm1::setLinkUp(bool up) {
+    if (linkUp_ != up) {
+        linkUp_ = up;
+        emit linkStateChanged(up);
+    }
 }
 
 void TForm1::closeReceiverSocket() {
@@ -82,9 +92,21 @@ void TForm1::SendCommand(const QString& text) {
         // What went on the wire: a character outside Latin-1 went as '?'.
         LogMessage(QStringLiteral(">>> ") + QString::fromLatin1(command));
     } else {
-        showWarning(QStringLiteral("Send socket error = ") + QString::number(rsock::lastError()));
+        const QString failure =
+            QStringLiteral("Send socket error = ") + QString::number(rsock::lastError());
+        if (sendFailuresLogged_) {
+            LogMessage(failure);
+        } else {
+            showWarning(failure);
+        }
     }
     PollAllowed = true;
+}
+
+void TForm1::runWithoutSendBoxes(const std::function<void()>& handler) {
+    const bool outer = std::exchange(sendFailuresLogged_, true);
+    handler();
+    sendFailuresLogged_ = outer;
 }
 
 void TForm1::SendSourceCommand(const QString& text) {

@@ -27,6 +27,7 @@ void TForm1::readTick() {
     if (count == 0) {
         // The receiver closed the connection; say so instead of claiming to be connected.
         setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
+        setLinkUp(false);
         return;
     }
     if (count < 0) {
