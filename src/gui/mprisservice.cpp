@@ -311,10 +311,10 @@ void MprisService::linkChanged(bool up) {
 }
 
 bool MprisService::playing() const {
-    if (!playing_ || !window_.linkUp()) {
+    if (!playing_) {
         return false;
     }
-    // Between the receiver's source line and the next refresh, which forgets the play state.
+    // A source line may have come since the last refresh, where the play state is forgotten.
     const TSource source = window_.currentSource();
     return source == srcUndefined || knownSource_ == srcUndefined || source == knownSource_;
 }
