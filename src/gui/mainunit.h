@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class AutoReconnect;
 class QPainter;
@@ -120,8 +121,12 @@ public:
     quint16 ReceiverPort = DefaultReceiverPort;
 
     // For units beside the window that follow or drive it (the desktop's media controls).
-    bool needNSE() const { return NeedNSE; }
+    TSource currentSource() const { return CurrentSource; }
     void requestVolume() { NeedVolume = true; }
+    // Runs a handler for a caller that cannot answer a box (the desktop): a command that cannot
+    // be sent is logged instead of shown in the send-error box.
+    void runWithoutSendBoxes(const std::function<void()>& handler);
+
     // True while a connection made by Connect or by an automatic reconnect is up and has not
     // been found lost.
     bool linkUp() const { return linkUp_; }
@@ -187,4 +192,5 @@ private:
     bool settingsUnreadable_ = false;  // the file was there at start but could not be read
     int timerDepth_ = 0;  // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;
+    bool sendFailuresLogged_ = false;  // while a desktop call runs a handler
 };

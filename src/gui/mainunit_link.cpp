@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 
 void TForm1::btnConnectClick() {
     // Connect is the user's word: the automatic attempts stop, whatever comes of it.
@@ -131,9 +132,20 @@ void TForm1::SendCommand(const QString& text) {
         if (rsock::sendEndsLink(sent, error)) {
             endLink(error);  // shown before the box, which waits for the user
         }
-        showWarning(QStringLiteral("Send socket error = ") + QString::number(error));
+        const QString failure = QStringLiteral("Send socket error = ") + QString::number(error);
+        if (sendFailuresLogged_) {
+            LogMessage(failure);
+        } else {
+            showWarning(failure);
+        }
     }
     PollAllowed = true;
+}
+
+void TForm1::runWithoutSendBoxes(const std::function<void()>& handler) {
+    const bool outer = std::exchange(sendFailuresLogged_, true);
+    handler();
+    sendFailuresLogged_ = outer;
 }
 
 void TForm1::SendSourceCommand(const QString& text) {

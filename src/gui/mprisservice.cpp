@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QEvent>
 #include <cmath>
+#include <utility>
 
 const QString MprisService::ServiceName = QStringLiteral("org.mpris.MediaPlayer2.merido");
 const QString MprisService::ObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -170,13 +171,15 @@ void MprisService::registerOnBus() {
 
 void MprisService::followWindow() {
     connect(&window_, &TForm1::panelTextChanged, this, &MprisService::scheduleRefresh);
+    connect(&window_, &TForm1::linkStateChanged, this, &MprisService::linkChanged);
     connect(window_.ui.pbVolume, &QProgressBar::valueChanged, this, &MprisService::scheduleRefresh);
     for (QAbstractButton* button :
          {window_.ui.btnPlay, window_.ui.btnStop, window_.ui.btnNext, window_.ui.btnPrev}) {
         button->installEventFilter(this);
     }
-    // PLAY, STOP and the display's Enter change whether the receiver is asked to play; these
-    // connections come after the window's own, so they see the handler's outcome.
+    // These come after the window's own connections, so they see the handler's outcome.
+    connect(window_.ui.btnPlay, &QAbstractButton::clicked, this, &MprisService::played);
+    connect(window_.ui.btnStop, &QAbstractButton::clicked, this, &MprisService::stopped);
     for (QAbstractButton* button : window_.findChildren<QAbstractButton*>()) {
         connect(button, &QAbstractButton::clicked, this, &MprisService::scheduleRefresh);
     }
@@ -191,15 +194,26 @@ void MprisService::note(const QString& text) {
     }
 }
 
-void MprisService::runLater(QAbstractButton* gate, std::function<void()> action) {
+bool MprisService::refused(const QString& call) {
+    if (window_.linkUp()) {
+        return false;
+    }
+    window_.LogMessage(QStringLiteral("Media controls: %1 refused, not connected").arg(call));
+    return true;
+}
+
+void MprisService::runLater(const QString& call, std::function<void()> action) {
+    if (refused(call)) {
+        return;
+    }
     QMetaObject::invokeMethod(
         this,
-        [this, gate, action = std::move(action)] {
-            // Like a click: nothing while the button is disabled or a dialog blocks the window.
-            if (QApplication::activeModalWidget() || (gate && !gate->isEnabled())) {
+        [this, call, action = std::move(action)] {
+            // Like a click: nothing while a dialog blocks the window.
+            if (QApplication::activeModalWidget() || refused(call)) {
                 return;
             }
-            action();
+            window_.runWithoutSendBoxes(action);
             scheduleRefresh();
         },
         Qt::QueuedConnection);
@@ -218,48 +232,147 @@ void MprisService::raise() {
 }
 
 void MprisService::quit() {
-    runLater(nullptr, [this] { window_.close(); });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!QApplication::activeModalWidget()) {
+                window_.close();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// The transport calls do what a click does: nothing while the button is disabled.
+void MprisService::pressPlay() {
+    if (window_.ui.btnPlay->isEnabled()) {
+        window_.btnPlayClick();
+        played();
+    }
+}
+
+void MprisService::pressStop() {
+    if (window_.ui.btnStop->isEnabled()) {
+        window_.btnStopClick();
+        stopped();
+    }
 }
 
 void MprisService::play() {
-    runLater(window_.ui.btnPlay, [this] { window_.btnPlayClick(); });
+    runLater(QStringLiteral("Play"), [this] { pressPlay(); });
 }
 
 void MprisService::playPause() {
-    runLater(window_.ui.btnPlay, [this] { window_.btnPlayClick(); });
+    runLater(QStringLiteral("PlayPause"), [this] { playing() ? pressStop() : pressPlay(); });
 }
 
+// The receiver has no pause for its disc and network sources: Pause stops.
 void MprisService::pause() {
-    runLater(window_.ui.btnStop, [this] { window_.btnStopClick(); });
+    runLater(QStringLiteral("Pause"), [this] { pressStop(); });
 }
 
 void MprisService::stop() {
-    runLater(window_.ui.btnStop, [this] { window_.btnStopClick(); });
+    runLater(QStringLiteral("Stop"), [this] { pressStop(); });
 }
 
 void MprisService::next() {
-    runLater(window_.ui.btnNext, [this] { window_.btnNextClick(); });
-}
-
-void MprisService::previous() {
-    runLater(window_.ui.btnPrev, [this] { window_.btnPrevClick(); });
-}
-
-void MprisService::setVolume(double volume) {
-    if (std::isnan(volume)) {
-        return;
-    }
-    // The receiver's absolute volume takes two digits, 00 to 98.
-    const int level = qRound(qBound(0.0, volume * 100.0, 98.0));
-    const QString command = QStringLiteral("MV%1").arg(level, 2, 10, QLatin1Char('0'));
-    runLater(nullptr, [this, command] {
-        window_.SendCommand(command);
-        window_.requestVolume();
+    runLater(QStringLiteral("Next"), [this] {
+        if (window_.ui.btnNext->isEnabled()) {
+            window_.btnNextClick();
+        }
     });
 }
 
+void MprisService::previous() {
+    runLater(QStringLiteral("Previous"), [this] {
+        if (window_.ui.btnPrev->isEnabled()) {
+            window_.btnPrevClick();
+        }
+    });
+}
+
+void MprisService::played() {
+    if (window_.linkUp()) {
+        followSource();
+        playing_ = true;
+    }
+    scheduleRefresh();
+}
+
+void MprisService::stopped() {
+    playing_ = false;
+    scheduleRefresh();
+}
+
+void MprisService::linkChanged(bool up) {
+    if (!up) {
+        playing_ = false;
+    }
+    scheduleRefresh();
+}
+
+bool MprisService::playing() const {
+    if (!playing_) {
+        return false;
+    }
+    // A source line may have come since the last refresh, where the play state is forgotten.
+    const TSource source = window_.currentSource();
+    return source == srcUndefined || knownSource_ == srcUndefined || source == knownSource_;
+}
+
+void MprisService::followSource() {
+    // A source button makes the source unknown until the receiver names it again; only a
+    // different source ends what was playing.
+    const TSource source = window_.currentSource();
+    if (source == srcUndefined) {
+        return;
+    }
+    if (knownSource_ != srcUndefined && source != knownSource_) {
+        playing_ = false;
+    }
+    knownSource_ = source;
+}
+
+void MprisService::setVolume(double volume) {
+    if (std::isnan(volume) || refused(QStringLiteral("Volume"))) {
+        return;
+    }
+    // The receiver's absolute volume takes two digits, 00 to 98.
+    pendingLevel_ = qRound(qBound(0.0, volume * 100.0, 98.0));
+    scheduleVolumeSend();
+}
+
+void MprisService::scheduleVolumeSend() {
+    // While one level is being sent the next waits; the event loop runs between two sends, so
+    // the bus is answered during a long drag of a slider.
+    if (volumeSending_ || volumeSendDue_) {
+        return;
+    }
+    volumeSendDue_ = true;
+    QMetaObject::invokeMethod(this, &MprisService::sendPendingVolume, Qt::QueuedConnection);
+}
+
+void MprisService::sendPendingVolume() {
+    volumeSendDue_ = false;
+    if (!pendingLevel_) {
+        return;
+    }
+    const int level = *std::exchange(pendingLevel_, std::nullopt);
+    if (QApplication::activeModalWidget() || refused(QStringLiteral("Volume"))) {
+        return;
+    }
+    volumeSending_ = true;
+    window_.runWithoutSendBoxes([this, level] {
+        window_.SendCommand(QStringLiteral("MV%1").arg(level, 2, 10, QLatin1Char('0')));
+        window_.requestVolume();
+    });
+    volumeSending_ = false;
+    if (pendingLevel_) {
+        scheduleVolumeSend();
+    }
+}
+
 QString MprisService::playbackStatus() const {
-    return window_.needNSE() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    return playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
 }
 
 QVariantMap MprisService::metadata() const {
@@ -277,19 +390,19 @@ double MprisService::volume() const {
 }
 
 bool MprisService::canPlay() const {
-    return window_.ui.btnPlay->isEnabled();
+    return window_.linkUp() && window_.ui.btnPlay->isEnabled();
 }
 
 bool MprisService::canPause() const {
-    return window_.ui.btnStop->isEnabled();
+    return window_.linkUp() && window_.ui.btnStop->isEnabled();
 }
 
 bool MprisService::canGoNext() const {
-    return window_.ui.btnNext->isEnabled();
+    return window_.linkUp() && window_.ui.btnNext->isEnabled();
 }
 
 bool MprisService::canGoPrevious() const {
-    return window_.ui.btnPrev->isEnabled();
+    return window_.linkUp() && window_.ui.btnPrev->isEnabled();
 }
 
 MprisService::Snapshot MprisService::snapshot() const {
@@ -299,7 +412,7 @@ MprisService::Snapshot MprisService::snapshot() const {
             canGoNext(),
             canGoPrevious(),
             window_.ui.pbVolume->value(),
-            window_.needNSE(),
+            playing(),
             shownMetadata.value(QStringLiteral("xesam:title")).toString(),
             shownMetadata.value(QStringLiteral("xesam:album")).toString()};
 }
@@ -320,6 +433,7 @@ void MprisService::scheduleRefresh() {
 }
 
 void MprisService::refresh() {
+    followSource();
     const Snapshot now = snapshot();
     QVariantMap changed;
     if (now.canPlay != shown_.canPlay) {

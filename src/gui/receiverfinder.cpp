@@ -4,6 +4,7 @@
 #include "networkmodule.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
@@ -32,6 +33,7 @@ ReceiverFinder::ReceiverFinder(QLineEdit* addressBox)
         }
     }
     connect(findAction_, &QAction::triggered, this, &ReceiverFinder::startSearch);
+    addressBox_->installEventFilter(this);
 }
 
 ReceiverFinder::~ReceiverFinder() = default;
@@ -41,8 +43,22 @@ void ReceiverFinder::setTarget(const QString& address, quint16 port) {
     targetPort_ = port;
 }
 
+bool ReceiverFinder::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == addressBox_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_F4 && modifiers == Qt::NoModifier) ||
+            (key->key() == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+            findAction_->trigger();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void ReceiverFinder::startSearch() {
     if (search_ && search_->isRunning()) {
+        showMenu();  // what has been found so far
         return;
     }
     if (!search_) {
@@ -67,7 +83,23 @@ void ReceiverFinder::startSearch() {
     } else {
         searchFinished();  // without the network module nothing can be found
     }
+    showMenu();
+}
+
+void ReceiverFinder::showMenu() {
     menu_->popup(addressBox_->mapToGlobal(QPoint(0, addressBox_->height())));
+    offerFirstReceiver();
+}
+
+// The keyboard starts on the first receiver; once the user has a current entry it stays theirs.
+void ReceiverFinder::offerFirstReceiver() {
+    if (!menu_->isVisible() || menu_->activeAction()) {
+        return;
+    }
+    QAction* first = menu_->actions().value(0, nullptr);
+    if (first && first->isEnabled()) {
+        menu_->setActiveAction(first);
+    }
 }
 
 void ReceiverFinder::addReceiver(const FoundReceiver& receiver) {
@@ -82,6 +114,7 @@ void ReceiverFinder::addReceiver(const FoundReceiver& receiver) {
     connect(entry, &QAction::triggered, addressBox_,
             [box = addressBox_, address] { box->setText(address); });
     menu_->insertAction(menu_->actions().value(position, nullptr), entry);
+    offerFirstReceiver();
 }
 
 void ReceiverFinder::searchFinished() {

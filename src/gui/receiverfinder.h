@@ -11,10 +11,12 @@ class QMenu;
 class ReceiverSearch;
 struct FoundReceiver;
 
-// The "Find receivers" button inside the receiver address box. A press searches the local
-// network and lists the receivers found in a menu under the box; choosing one puts its address
-// into the box. The search machinery (in the network module) is loaded and made on the first
-// press, so start-up pays only for the button.
+// The "Find receivers" button inside the receiver address box. A press (or F4 or Alt+Down in the
+// box, the keys of a drop-down list) searches the local network and lists the receivers found in
+// a menu under the box; choosing one puts its address into the box. The menu takes the keyboard,
+// with the first receiver current as soon as one is listed. A press while a search runs shows the
+// menu again. The search machinery (in the network module) is loaded and made on the first press,
+// so start-up pays only for the button.
 class ReceiverFinder : public QObject {
     Q_OBJECT
 
@@ -35,8 +37,13 @@ public:
     // The search engine; null before the first press (or when the network module is missing).
     ReceiverSearch* search() const { return search_.get(); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void startSearch();
+    void showMenu();
+    void offerFirstReceiver();
     void addReceiver(const FoundReceiver& receiver);
     void searchFinished();
 

@@ -1,6 +1,7 @@
 // The desktop's media controls: a D-Bus client on a private session bus drives the real window
 // against the scripted receiver. What each call puts on the wire, what the properties say after
-// the receiver's status lines, the change signals, Raise and Quit.
+// the receiver's status lines, the change signals, a volume slider's burst, the calls refused
+// while there is no link, Raise and Quit.
 #include "formfixture.h"
 #include "mprisservice.h"
 #include "sessionbus.h"
@@ -14,10 +15,12 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -101,6 +104,22 @@ struct MprisFixture : FormFixture {
         QTest::qWait(350);
         return peer->received();
     }
+
+    // PLAY pressed in the window, its command taken off the wire.
+    bool pressPlay() {
+        form->ui.btnPlay->click();
+        const bool sent = peer->waitForReceivedContaining("\r", 3000);
+        peer->clearReceived();
+        debugForm->ui.Msgs->clear();
+        return sent;
+    }
+
+    // The receiver hangs up and the next read tick finds it.
+    void loseTheLink() {
+        peer->closeNewest();
+        QTest::qWait(50);
+        deliver({});
+    }
 };
 
 // Records PropertiesChanged of the player interface as a client sees it.
@@ -157,8 +176,7 @@ private slots:
 
         const QVariantMap root = allProperties(Root);
         QCOMPARE(root.value(QStringLiteral("Identity")).toString(), QStringLiteral("MERIDO"));
-        QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(),
-                 QStringLiteral("merido"));
+        QCOMPARE(root.value(QStringLiteral("DesktopEntry")).toString(), QStringLiteral("merido"));
         QCOMPARE(root.value(QStringLiteral("CanQuit")), QVariant(true));
         QCOMPARE(root.value(QStringLiteral("CanRaise")), QVariant(true));
         QCOMPARE(root.value(QStringLiteral("HasTrackList")), QVariant(false));
@@ -198,10 +216,21 @@ private slots:
         const QVariantList none;
         QTest::newRow("Play on a disc")
             << "Play" << none << QByteArray("SICD") << false << QByteArray("BDPLAY\r") << "Playing";
-        QTest::newRow("PlayPause on USB") << "PlayPause" << none << QByteArray("SIUSB") << false
-                                          << QByteArray("NS9A\r") << "Playing";
-        QTest::newRow("Pause on a disc")
+        // PlayPause plays what is stopped and stops what plays.
+        QTest::newRow("PlayPause on USB, stopped") << "PlayPause" << none << QByteArray("SIUSB")
+                                                   << false << QByteArray("NS9A\r") << "Playing";
+        QTest::newRow("PlayPause on USB, playing")
+            << "PlayPause" << none << QByteArray("SIUSB") << true << QByteArray("NS9C\rNS9M\r")
+            << "Stopped";
+        QTest::newRow("PlayPause on a disc, playing")
+            << "PlayPause" << none << QByteArray("SICD") << true << QByteArray("BDSTOP\r")
+            << "Stopped";
+        // The receiver has no pause for these sources: Pause is STOP, whatever the state.
+        QTest::newRow("Pause on a disc, playing")
             << "Pause" << none << QByteArray("SICD") << true << QByteArray("BDSTOP\r") << "Stopped";
+        QTest::newRow("Pause on a media server, stopped")
+            << "Pause" << none << QByteArray("SISERVER") << false << QByteArray("NS9C\rNS9M\r")
+            << "Stopped";
         QTest::newRow("Stop on a media server") << "Stop" << none << QByteArray("SISERVER") << true
                                                 << QByteArray("NS9C\rNS9M\r") << "Stopped";
         QTest::newRow("Next on a disc") << "Next" << none << QByteArray("SICD") << false
@@ -213,16 +242,10 @@ private slots:
         QTest::newRow("Previous on USB") << "Previous" << none << QByteArray("SIUSB") << false
                                          << QByteArray("NS9C\rNS9E\rNS9E\rNS9A\r") << "Stopped";
         // The tuner leaves the transport buttons disabled: the calls do nothing, as clicks would.
-        QTest::newRow("Play, button disabled")
-            << "Play" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
-        QTest::newRow("PlayPause, button disabled")
-            << "PlayPause" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
-        QTest::newRow("Stop, button disabled")
-            << "Stop" << none << QByteArray("SITUNER") << true << QByteArray() << "Playing";
-        QTest::newRow("Next, button disabled")
-            << "Next" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
-        QTest::newRow("Previous, button disabled")
-            << "Previous" << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
+        for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"}) {
+            QTest::addRow("%s, button disabled", method)
+                << method << none << QByteArray("SITUNER") << false << QByteArray() << "Stopped";
+        }
         QTest::newRow("Seek") << "Seek" << QVariantList{qlonglong(5000000)} << QByteArray("SICD")
                               << false << QByteArray() << "Stopped";
         QTest::newRow("SetPosition")
@@ -245,11 +268,76 @@ private slots:
         MprisFixture f;
         QVERIFY(f.ready());
         f.deliver(sourceLine + '\r');
-        S::NeedNSE(*f.form) = playingBefore;
+        if (playingBefore) {
+            QVERIFY(f.pressPlay());
+            QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
+                     QStringLiteral("Playing"));
+        }
 
         QVERIFY(answered(call(Player, method, arguments)));
         QCOMPARE(f.wireAfter(wire), wire);
         QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(), statusAfter);
+        QVERIFY(f.boxes.boxes.isEmpty());
+    }
+
+    // "Playing" is what MERIDO asked for: PLAY from the button, its key or the desktop, until
+    // STOP, a source line that names another source, or the end of the link.
+    void playbackStatusFollowsWhatWasSentAndSeen_data() {
+        QTest::addColumn<QString>("sourceButton");
+        QTest::addColumn<QByteArray>("received");
+        QTest::addColumn<bool>("loseLink");
+        QTest::addColumn<QString>("statusAfter");
+        QTest::newRow("another source") << "btnCD" << QByteArray("SICD\r") << false << "Stopped";
+        QTest::newRow("the tuner")
+            << "btnFM" << QByteArray("SITUNER\rTMANFM\r") << false << "Stopped";
+        QTest::newRow("the same source again")
+            << "btnUSB" << QByteArray("SIUSB\r") << false << "Playing";
+        QTest::newRow("source asked for, not yet reported")
+            << "btnCD" << QByteArray() << false << "Playing";
+        QTest::newRow("a source line while the source is known")
+            << QString() << QByteArray("SICD\r") << false << "Playing";
+        QTest::newRow("link lost") << QString() << QByteArray() << true << "Stopped";
+    }
+
+    void playbackStatusFollowsWhatWasSentAndSeen() {
+        QFETCH(QString, sourceButton);
+        QFETCH(QByteArray, received);
+        QFETCH(bool, loseLink);
+        QFETCH(QString, statusAfter);
+
+        MprisFixture f;
+        QVERIFY(f.ready());
+        ChangeRecorder recorder;
+        QVERIFY(recorder.ok);
+        f.deliver("SIUSB\r");
+        // PLAY by its key, the button focused.
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f.form->ui.btnPlay->setFocus();
+        QTest::keyClick(f.form->ui.btnPlay, Qt::Key_Space);
+        QVERIFY(f.peer->waitForReceivedContaining("NS9A\r", 3000));
+        QTRY_COMPARE(recorder.latest(QStringLiteral("PlaybackStatus")).toString(),
+                     QStringLiteral("Playing"));
+
+        if (!sourceButton.isEmpty()) {
+            f.form->findChild<QAbstractButton*>(sourceButton)->click();
+        }
+        if (!received.isEmpty()) {
+            f.deliver(received);
+        }
+        if (loseLink) {
+            f.loseTheLink();
+        }
+        QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(), statusAfter);
+        QTRY_COMPARE(recorder.latest(QStringLiteral("PlaybackStatus")).toString(), statusAfter);
+
+        // A later source line naming the first source again changes nothing more.
+        if (!loseLink) {
+            S::CurrentSource(*f.form) = srcUndefined;
+            f.deliver("SIUSB\r");
+            QTest::qWait(100);
+            QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(), statusAfter);
+        }
     }
 
     void volumeSendsTheAbsoluteCommand_data() {
@@ -280,6 +368,187 @@ private slots:
         f.deliver("MV" + wire.mid(2, 2) + '\r');
         QCOMPARE(f.form->ui.pbVolume->value(), level);
         QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), level / 100.0);
+    }
+
+    // A media widget's slider: 20 levels in 150 ms from a client of its own. The latest level
+    // wins, the window keeps answering the bus, and the last level is the last on the wire.
+    void volumeBurstIsCoalesced() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        constexpr int Calls = 20;
+        constexpr int FirstLevel = 20;  // 0.20, 0.21, ... 0.39
+
+        std::atomic<bool> done{false};
+        std::atomic<int> unanswered{Calls + 1};
+        std::atomic<qint64> slowestMs{-1};
+        std::atomic<qint64> readMs{-1};
+        std::thread slider([&] {
+            const QString name = QStringLiteral("mpris-test-slider");
+            {
+                QDBusConnection connection =
+                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+                QList<QDBusPendingCall> pending;
+                QList<QElapsedTimer> sentAt;
+                QList<qint64> answerMs;
+                const auto send = [&](const QString& method, const QVariantList& arguments) {
+                    QDBusMessage message =
+                        QDBusMessage::createMethodCall(Service, Path, Properties, method);
+                    message.setArguments(arguments);
+                    sentAt.append(QElapsedTimer());
+                    sentAt.last().start();
+                    pending.append(connection.asyncCall(message, 5000));
+                    answerMs.append(-1);
+                };
+                QElapsedTimer burst;
+                burst.start();
+                int sent = 0;
+                const QDeadlineTimer deadline(6000);
+                while (!deadline.hasExpired()) {
+                    // One call every 7.5 ms, and a property read half-way through.
+                    while (sent < Calls && burst.nsecsElapsed() >= sent * 7500000LL) {
+                        const double volume = (FirstLevel + sent) / 100.0;
+                        send(QStringLiteral("Set"), {Player, QStringLiteral("Volume"),
+                                                     QVariant::fromValue(QDBusVariant(volume))});
+                        if (++sent == Calls / 2) {
+                            send(QStringLiteral("Get"), {Player, QStringLiteral("PlaybackStatus")});
+                        }
+                    }
+                    int open = 0;
+                    for (qsizetype i = 0; i < pending.size(); ++i) {
+                        if (answerMs[i] < 0 && pending[i].isFinished()) {
+                            answerMs[i] = pending[i].isError() ? 99999 : sentAt[i].elapsed();
+                        }
+                        open += answerMs[i] < 0;
+                    }
+                    if (sent == Calls && open == 0) {
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                qint64 slowest = 0;
+                int missing = 0;
+                for (qsizetype i = 0; i < answerMs.size(); ++i) {
+                    missing += answerMs[i] < 0;
+                    slowest = qMax(slowest, answerMs[i]);
+                }
+                unanswered = missing + (Calls + 1 - int(answerMs.size()));
+                slowestMs = slowest;
+                readMs = answerMs.value(Calls / 2, -1);
+            }
+            QDBusConnection::disconnectFromBus(name);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        slider.join();
+
+        const QByteArray last = "MV" + QByteArray::number(FirstLevel + Calls - 1) + '\r';
+        QVERIFY(f.peer->waitForReceivedContaining(last, 3000));
+        QTest::qWait(400);  // anything after the last level would show now
+        const QList<QByteArray> lines = f.peer->received().split('\r');
+        QCOMPARE(lines.last(), QByteArray());
+        qInfo("%lld MV lines; slowest answer %lld ms, property read answered in %lld ms",
+              qlonglong(lines.size() - 1), qlonglong(slowestMs), qlonglong(readMs));
+        QCOMPARE(unanswered.load(), 0);
+        QVERIFY2(lines.size() - 1 <= 4, f.peer->received().constData());
+        QCOMPARE(lines.at(lines.size() - 2) + '\r', last);
+        // Each line a level the slider passed through, in the slider's order.
+        int previous = -1;
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            QVERIFY2(lines[i].startsWith("MV"), lines[i].constData());
+            const int level = lines[i].mid(2).toInt();
+            QVERIFY(level > previous && level >= FirstLevel && level < FirstLevel + Calls);
+            previous = level;
+        }
+        QVERIFY2(slowestMs < 300, QByteArray::number(qlonglong(slowestMs)).constData());
+        QVERIFY(f.boxes.boxes.isEmpty());
+    }
+
+    // Without a live link (never connected, or lost) the calls that would send are refused:
+    // nothing on the wire, no box, one log line each; CanControl stays true, the rest go false.
+    void callsAreRefusedWithoutALink_data() {
+        QTest::addColumn<bool>("everConnected");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("logName");
+        for (const bool connected : {false, true}) {
+            const char* when = connected ? "link lost" : "never connected";
+            for (const char* method : {"Play", "PlayPause", "Pause", "Stop", "Next", "Previous"}) {
+                QTest::addRow("%s, %s", when, method) << connected << method << method;
+            }
+            QTest::addRow("%s, Set Volume", when) << connected << "Set"
+                                                  << "Volume";
+        }
+    }
+
+    void callsAreRefusedWithoutALink() {
+        QFETCH(bool, everConnected);
+        QFETCH(QString, method);
+        QFETCH(QString, logName);
+
+        MprisFixture f;
+        QTRY_VERIFY(f.service->isRegistered());
+        ChangeRecorder recorder;
+        QVERIFY(recorder.ok);
+        if (everConnected) {
+            QVERIFY(f.connectAndHoldTimer());
+            f.deliver("SIUSB\r");
+            QVERIFY(f.pressPlay());
+            QTRY_COMPARE(recorder.latest(QStringLiteral("CanGoNext")), QVariant(true));
+            QTRY_COMPARE(recorder.latest(QStringLiteral("PlaybackStatus")).toString(),
+                         QStringLiteral("Playing"));
+            f.loseTheLink();
+            QTRY_COMPARE(recorder.latest(QStringLiteral("PlaybackStatus")).toString(),
+                         QStringLiteral("Stopped"));
+            for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
+                QTRY_COMPARE(recorder.latest(QLatin1String(name)), QVariant(false));
+            }
+        } else {
+            f.form->HandleSI("SIUSB");  // the transport buttons as a known source leaves them
+            QTRY_VERIFY(!recorder.signals_.isEmpty());  // the source's name in the metadata
+            for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
+                QVERIFY2(recorder.latest(QLatin1String(name)) != QVariant(true), name);
+            }
+        }
+        QVERIFY(f.form->ui.btnNext->isEnabled());
+        const QVariantMap player = allProperties(Player);
+        for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
+            QVERIFY2(!player.value(QLatin1String(name)).toBool(), name);
+        }
+        QCOMPARE(player.value(QStringLiteral("CanControl")), QVariant(true));
+        QCOMPARE(player.value(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+        f.debugForm->ui.Msgs->clear();
+
+        const QDBusMessage reply =
+            method == QLatin1String("Set") ? setVolume(0.5) : call(Player, method);
+        QVERIFY(answered(reply));
+        QTest::qWait(350);
+        QCOMPARE(
+            f.logLines(),
+            QStringList{QStringLiteral("Media controls: %1 refused, not connected").arg(logName)});
+        QVERIFY(f.boxes.boxes.isEmpty());
+        QCOMPARE(f.peer->received(), QByteArray());
+        QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+    }
+
+    // The link looks up but the receiver has gone: a desktop call whose command cannot be sent
+    // logs the failure; the same press in the window still shows the send-error box.
+    void aFailedSendFromTheDesktopOpensNoBox() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        f.deliver("SIUSB\r");
+        f.peer->closeNewest();  // no read tick has seen it yet
+        QTest::qWait(50);
+
+        QVERIFY(answered(call(Player, QStringLiteral("Previous"))));  // four commands
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.logLines().filter(QStringLiteral("Send socket error = ")).size() >= 1, 3000);
+        QTest::qWait(500);
+        QVERIFY(f.boxes.boxes.isEmpty());
+
+        f.form->ui.btnStandby->click();
+        QCOMPARE(f.boxes.texts().size(), 1);
+        QVERIFY(f.boxes.texts().first().startsWith(QStringLiteral("Send socket error = ")));
     }
 
     void propertiesFollowTheStatusLines() {

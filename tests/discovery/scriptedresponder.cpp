@@ -1,6 +1,7 @@
 #include "scriptedresponder.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 
 ScriptedResponder::ScriptedResponder(QObject* parent)
@@ -34,12 +35,13 @@ QUdpSocket* ScriptedResponder::socketFor(const QHostAddress& from) {
     return sender;
 }
 
-bool ScriptedResponder::addAnswer(const QHostAddress& from, const QByteArray& datagram) {
+bool ScriptedResponder::addAnswer(const QHostAddress& from, const QByteArray& datagram,
+                                  int delayMs) {
     QUdpSocket* socket = socketFor(from);
     if (!socket) {
         return false;
     }
-    answers_.append({socket, datagram});
+    answers_.append({socket, datagram, delayMs});
     return true;
 }
 
@@ -50,8 +52,17 @@ void ScriptedResponder::answer() {
         if (firstOnly_ && requests_.size() > 1) {
             continue;
         }
-        for (const auto& [socket, datagram] : std::as_const(answers_)) {
-            socket->writeDatagram(datagram, request.senderAddress(), quint16(request.senderPort()));
+        const QHostAddress to = request.senderAddress();
+        const quint16 port = quint16(request.senderPort());
+        for (const Answer& answer : std::as_const(answers_)) {
+            if (answer.delayMs == 0) {
+                answer.socket->writeDatagram(answer.datagram, to, port);
+                continue;
+            }
+            QTimer::singleShot(answer.delayMs, answer.socket,
+                               [socket = answer.socket, datagram = answer.datagram, to, port] {
+                                   socket->writeDatagram(datagram, to, port);
+                               });
         }
     }
 }

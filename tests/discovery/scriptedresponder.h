@@ -20,8 +20,9 @@ public:
     bool start();  // a free UDP port on 127.0.0.1
     quint16 port() const;
 
-    // Answers sent, in order, to every request; false when `from` cannot be bound.
-    bool addAnswer(const QHostAddress& from, const QByteArray& datagram);
+    // Answers sent, in order, to every request (`delayMs` after it); false when `from` cannot be
+    // bound.
+    bool addAnswer(const QHostAddress& from, const QByteArray& datagram, int delayMs = 0);
     // Only the first request is answered (the search sends one per device kind).
     void setAnswerFirstRequestOnly(bool only) { firstOnly_ = only; }
 
@@ -32,7 +33,12 @@ private:
     QUdpSocket* socketFor(const QHostAddress& from);
 
     QUdpSocket* listener_;
-    QList<QPair<QUdpSocket*, QByteArray>> answers_;
+    struct Answer {
+        QUdpSocket* socket;
+        QByteArray datagram;
+        int delayMs;
+    };
+    QList<Answer> answers_;
     QList<QUdpSocket*> senders_;
     QList<QByteArray> requests_;
     bool firstOnly_ = false;

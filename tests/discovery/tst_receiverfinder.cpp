@@ -1,11 +1,16 @@
-// "Find receivers" in the address box, on the real window: pressing the button searches the
-// loopback stand-in of the network, where the receiver simulator answers, and choosing the
-// receiver from the menu puts its address into the box.
+// "Find receivers" in the address box, on the real window: pressing the button (or its keys)
+// searches the loopback stand-in of the network, where the receiver simulator answers, and
+// choosing the receiver from the menu, with the mouse or the keyboard, puts its address into the
+// box. What a screen reader is told is caught from the toolkit's accessibility events.
 #include "formfixture.h"
 #include "networkmodule.h"
 #include "receiverfinder.h"
+#include "scriptedresponder.h"
 #include "simulatedupnpdevice.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QAction>
 #include <QFile>
@@ -45,6 +50,23 @@ QStringList menuTexts(const QMenu* menu) {
     return texts;
 }
 
+// The names a screen reader was given, in order, with each focus event inside a menu.
+QStringList menuFocusNames;
+
+void recordMenuFocus(QAccessibleEvent* event) {
+    if (event->type() == QAccessible::Focus && qobject_cast<QMenu*>(event->object())) {
+        QAccessibleInterface* focused = event->accessibleInterface();
+        menuFocusNames << (focused ? focused->text(QAccessible::Name) : QString());
+    }
+}
+
+// An SSDP answer naming the description of `device`, sent from the device's own address.
+QByteArray answerFor(const SimulatedUpnpDevice& device, const QHostAddress& address) {
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: http://" +
+           address.toString().toLatin1() + ':' + QByteArray::number(device.httpPort()) +
+           "/description.xml\r\nST: upnp:rootdevice\r\nUSN: uuid:test::upnp:rootdevice\r\n\r\n";
+}
+
 struct FinderFixture {
     FormFixture fixture{false};
     ReceiverFinder* finder = nullptr;
@@ -60,6 +82,22 @@ struct FinderFixture {
         finder = fixture.form->findChild<ReceiverFinder*>();
     }
     QLineEdit* box() const { return fixture.form->ui.edIPAddr; }
+
+    // The window active and the address box focused, as a keyboard user has it.
+    bool focusTheBox() {
+        fixture.form->activateWindow();
+        if (!QTest::qWaitForWindowActive(fixture.form.get())) {
+            return false;
+        }
+        box()->setFocus();
+        return QTest::qWaitFor([this] { return box()->hasFocus(); });
+    }
+
+    // A key as the keyboard gives it: to the window, which hands it to the focused control or
+    // to an open menu.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(fixture.form->windowHandle(), key, modifiers);
+    }
 };
 
 }  // namespace
@@ -68,12 +106,28 @@ class TestReceiverFinder : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void init() { menuFocusNames.clear(); }
     void findsTheSimulatorAndChoosingFillsTheBox();
+    void keysOpenTheMenuWithTheKeyboardInIt_data();
+    void keysOpenTheMenuWithTheKeyboardInIt();
+    void otherKeysLeaveTheMenuClosed_data();
+    void otherKeysLeaveTheMenuClosed();
     void saysWhenNothingAnswers();
     void buttonSitsInTheBoxWithoutChangingThePage();
     void searchTargetFromTheSettings_data();
     void searchTargetFromTheSettings();
 };
+
+void TestReceiverFinder::initTestCase() {
+    QAccessible::installUpdateHandler(recordMenuFocus);
+    // A screen reader switches the toolkit's accessibility on; offscreen nobody does.
+    QPlatformAccessibility* platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(platform);
+    platform->setActive(true);
+    QVERIFY(QAccessible::isActive());
+}
 
 void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     SimulatedUpnpDevice device;
@@ -103,11 +157,18 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     QVERIFY(f.finder->search()->isRunning());
     QCOMPARE(device.searchesAnswered(), 2);
 
-    // A second press while searching changes nothing.
+    // Closed while the search runs, a second press shows it again with what has been found so
+    // far, the receiver current; it starts no second search.
+    QVERIFY(f.focusTheBox());
+    f.key(Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
     f.finder->findAction()->trigger();
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menuTexts(menu), QStringList({entry, "Searching..."}));
+    QCOMPARE(menu->activeAction(), menu->actions().first());
     QTest::qWait(100);
     QCOMPARE(device.searchesAnswered(), 2);
-    QCOMPARE(menuTexts(menu), QStringList({entry, "Searching..."}));
+    QVERIFY(f.finder->search()->isRunning());
 
     QAction* choice = menu->actions().first();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
@@ -119,6 +180,113 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     QCOMPARE(menuTexts(menu), QStringList{entry});
     QVERIFY(f.fixture.boxes.boxes.isEmpty());
     QCOMPARE(f.fixture.peer->connectionCount(), 0);  // choosing does not connect
+}
+
+void TestReceiverFinder::keysOpenTheMenuWithTheKeyboardInIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("F4") << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("Alt+Down") << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("Alt+Down on the keypad")
+        << int(Qt::Key_Down) << int(Qt::AltModifier | Qt::KeypadModifier);
+}
+
+// Two receivers: "Den" answers at once, "Attic" later, and is listed above it.
+void TestReceiverFinder::keysOpenTheMenuWithTheKeyboardInIt() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    const QHostAddress denAddress(QStringLiteral("127.0.0.1"));
+    const QHostAddress atticAddress(QStringLiteral("127.0.0.3"));
+    SimulatedUpnpDevice den;
+    den.setFriendlyName(QStringLiteral("Den"));
+    QVERIFY(den.start(denAddress, 0));
+    SimulatedUpnpDevice attic;
+    attic.setFriendlyName(QStringLiteral("Attic"));
+    QVERIFY(attic.start(atticAddress, 0));
+    ScriptedResponder network;
+    QVERIFY(network.start());
+    QVERIFY(network.addAnswer(denAddress, answerFor(den, denAddress), 300));
+    QVERIFY(network.addAnswer(atticAddress, answerFor(attic, atticAddress), 1200));
+    const QString denEntry = QStringLiteral("Den (SR6015) - 127.0.0.1");
+    const QString atticEntry = QStringLiteral("Attic (SR6015) - 127.0.0.3");
+
+    FinderFixture f(discoveryKeys(network.port()));
+    QVERIFY(f.finder);
+    QVERIFY(f.focusTheBox());
+    f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    // The menu takes the keyboard at once; nothing is current while nothing is listed.
+    QMenu* menu = f.finder->menu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    QCOMPARE(menuTexts(menu), QStringList{"Searching..."});
+    QCOMPARE(menu->activeAction(), nullptr);
+    QCOMPARE(f.box()->text(), QStringLiteral("127.0.2.1"));  // the key typed nothing
+
+    // The first receiver listed becomes current, and a screen reader hears it.
+    QTRY_COMPARE_WITH_TIMEOUT(menuTexts(menu), QStringList({denEntry, "Searching..."}), 3000);
+    QVERIFY(menu->activeAction());
+    QCOMPARE(menu->activeAction()->text(), denEntry);
+    QTRY_COMPARE(menuFocusNames, QStringList{denEntry});
+
+    // One found later goes above it without taking the user's place.
+    QTRY_COMPARE_WITH_TIMEOUT(menuTexts(menu), QStringList({atticEntry, denEntry, "Searching..."}),
+                              3000);
+    QCOMPARE(menu->activeAction()->text(), denEntry);
+    QCOMPARE(menuFocusNames, QStringList{denEntry});
+
+    // Up and Down as in any menu (the disabled status line is skipped), each entry announced.
+    f.key(Qt::Key_Up);
+    QCOMPARE(menu->activeAction()->text(), atticEntry);
+    f.key(Qt::Key_Down);
+    QCOMPARE(menu->activeAction()->text(), denEntry);
+    f.key(Qt::Key_Up);
+    QCOMPARE(menuFocusNames, QStringList({denEntry, atticEntry, denEntry, atticEntry}));
+
+    // Escape closes the menu and gives the keyboard back to the box; the key opens it again,
+    // the first receiver current.
+    f.key(Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_VERIFY(f.box()->hasFocus());
+    QCOMPARE(f.box()->text(), QStringLiteral("127.0.2.1"));
+    f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    QCOMPARE(menu->activeAction()->text(), atticEntry);
+
+    // Enter chooses the current entry: its address goes into the box, which has the keyboard.
+    f.key(Qt::Key_Down);
+    f.key(Qt::Key_Return);
+    QTRY_VERIFY(!menu->isVisible());
+    QCOMPARE(f.box()->text(), QStringLiteral("127.0.0.1"));
+    QTRY_VERIFY(f.box()->hasFocus());
+    QVERIFY(f.fixture.boxes.boxes.isEmpty());
+    QCOMPARE(f.fixture.peer->connectionCount(), 0);  // choosing does not connect
+}
+
+void TestReceiverFinder::otherKeysLeaveTheMenuClosed_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Down") << int(Qt::Key_Down) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+F4") << int(Qt::Key_F4) << int(Qt::ControlModifier);
+    QTest::newRow("Alt+Up") << int(Qt::Key_Up) << int(Qt::AltModifier);
+}
+
+void TestReceiverFinder::otherKeysLeaveTheMenuClosed() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QUdpSocket silent;  // where a search would go
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    FinderFixture f(discoveryKeys(silent.localPort()));
+    QVERIFY(f.finder);
+    QVERIFY(f.focusTheBox());
+    f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::qWait(100);
+    QVERIFY(!f.finder->menu());
+    QVERIFY(!f.finder->search());
+    QVERIFY(!silent.hasPendingDatagrams());
+    QVERIFY(f.box()->hasFocus());
 }
 
 void TestReceiverFinder::saysWhenNothingAnswers() {
