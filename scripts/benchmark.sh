@@ -61,7 +61,7 @@ for _ in $(seq 1 100); do
 done
 
 mkdir "$work/merido"
-cp "$build_dir/src/gui/merido" "$build_dir/src/gui/libmerido-network.so" "$work/merido/"
+cp "$build_dir/src/gui/merido" "$work/merido/merido"
 cat >"$work/merido/merido.ini" <<INI
 [Device]
 IP_Address=127.0.0.1

@@ -27,9 +27,6 @@ for file in ./usr/bin/merido ./usr/bin/merido-sim ./usr/share/applications/merid
             ./usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/merido.png; do
   grep -q " $file\$" <<<"$listing" || { echo "package.sh: $file missing from $deb" >&2; exit 1; }
 done
-# The network module, in the program's library folder where it looks for it.
-grep -q ' \./usr/lib/\(.*/\)\?merido/libmerido-network\.so$' <<<"$listing" ||
-  { echo "package.sh: the network module is missing from $deb" >&2; exit 1; }
 dpkg-deb --field "$deb" Depends | grep -q "fonts-dejavu-extra" ||
   { echo "package.sh: $deb does not depend on fonts-dejavu-extra" >&2; exit 1; }
 realpath "$deb"

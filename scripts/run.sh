@@ -9,8 +9,7 @@ bash scripts/build.sh
 build_dir=${BUILD_DIR:-build}
 demo="$build_dir/demo"
 mkdir -p "$demo"
-# The program with its network module beside it, as a copy in a folder of its own needs.
-cp -f "$build_dir/src/gui/merido" "$build_dir/src/gui/libmerido-network.so" "$demo/"
+cp -f "$build_dir/src/gui/merido" "$demo/merido"
 
 receiver=127.0.0.1
 port=${SIM_PORT:-2323}

@@ -8,8 +8,8 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "networkmodule.h"
 #include "pinghost.h"
+#include "releasefetch.h"
 #include "releaseinfo.h"
 
 TCheckUpdateForm::TCheckUpdateForm(QWidget* parent)
@@ -77,7 +77,7 @@ void TCheckUpdateForm::runCheck() {
             return;
     }
 
-    const FetchResult page = fetchPageThroughModule(QUrl(ReleaseInfoURL));
+    const FetchResult page = fetchPage(QUrl(ReleaseInfoURL));
     if (!page.ok) {
         startCountdown();
         return;

@@ -2,9 +2,9 @@
 #include "checkupd.h"
 #include "inistore.h"
 #include "mainunit.h"
-#include "networkmodule.h"
 #include "receiverfinder.h"
 #include "settingspath.h"
+#include "ssdpmessage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,7 +59,7 @@ void TForm1::LoadSettings() {
     const qint32 discoveryPort =
         ini.readInteger(Options, QStringLiteral("Discovery_Port"), SsdpDefaultPort);
     if (isDottedIpv4Address(discoveryAddress) && discoveryPort >= 1 && discoveryPort <= 65535) {
-        Finder->setTarget(discoveryAddress, quint16(discoveryPort));
+        Finder->setTarget(QHostAddress(discoveryAddress), quint16(discoveryPort));
     }
 }
 

@@ -2,7 +2,7 @@
 // loopback stand-in of the network, where the receiver simulator answers, and choosing the
 // receiver from the menu puts its address into the box.
 #include "formfixture.h"
-#include "networkmodule.h"
+#include "receiverdiscovery.h"
 #include "receiverfinder.h"
 #include "simulatedupnpdevice.h"
 
@@ -100,7 +100,7 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     // shown as it is, not taken for a shortcut marker.
     const QString entry = QStringLiteral("Den && Bar (SR6015) - 127.0.0.1");
     QTRY_COMPARE_WITH_TIMEOUT(menuTexts(menu), QStringList({entry, "Searching..."}), 3000);
-    QVERIFY(f.finder->search()->isRunning());
+    QVERIFY(f.finder->discovery()->isRunning());
     QCOMPARE(device.searchesAnswered(), 2);
 
     // A second press while searching changes nothing.
@@ -115,7 +115,7 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     QTRY_VERIFY(!menu->isVisible());
 
     // When the search is over only the receiver is left in the menu.
-    QTRY_VERIFY_WITH_TIMEOUT(!f.finder->search()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.finder->discovery()->isRunning(), 5000);
     QCOMPARE(menuTexts(menu), QStringList{entry});
     QVERIFY(f.fixture.boxes.boxes.isEmpty());
     QCOMPARE(f.fixture.peer->connectionCount(), 0);  // choosing does not connect
@@ -158,7 +158,7 @@ void TestReceiverFinder::buttonSitsInTheBoxWithoutChangingThePage() {
     QCOMPARE(f.box()->geometry(), QRect(10, 16, 100, 23));
     QCOMPARE(f.box()->nextInFocusChain(), f.fixture.form->ui.btnConnect);
     // Nothing of the search exists before the first press.
-    QVERIFY(!f.finder->search());
+    QVERIFY(!f.finder->discovery());
     QVERIFY(!f.finder->menu());
     QVERIFY(f.fixture.form->findChildren<QUdpSocket*>().isEmpty());
     QVERIFY(f.fixture.form->findChildren<QNetworkAccessManager*>().isEmpty());
@@ -185,7 +185,7 @@ void TestReceiverFinder::searchTargetFromTheSettings() {
     QFETCH(int, port);
     FinderFixture f(options);
     QVERIFY(f.finder);
-    QCOMPARE(f.finder->targetAddress(), address);
+    QCOMPARE(f.finder->targetAddress().toString(), address);
     QCOMPARE(int(f.finder->targetPort()), port);
     // The keys are only read: closing writes none of them.
     f.fixture.form->close();
