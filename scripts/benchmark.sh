@@ -20,7 +20,7 @@ cpu_seconds=${CPU_SECONDS:-30}
 
 if [ -z "${MERIDO_BENCH_NAMESPACE:-}" ]; then
   bash scripts/install-deps.sh
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build_dir" -j"$(nproc)" \
     --target merido merido-sim merido-barewindow merido-bench-startup >/dev/null
   unshare_cmd=(unshare -n)
