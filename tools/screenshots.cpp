@@ -169,8 +169,8 @@ int main(int argc, char* argv[]) {
 
     // The windows as the program creates them; -show-debug brings up the traffic log.
     TForm1 Form1;
-    Form1.ProgramFilePath = programFile;
-    Form1.CommandLineArgs = {QStringLiteral("-show-debug")};
+    Form1.programFilePath = programFile;
+    Form1.commandLineArgs = {QStringLiteral("-show-debug")};
     TStationForm StationForm(&Form1);
     TDebugForm DebugForm;
     TCheckUpdateForm CheckUpdateForm;

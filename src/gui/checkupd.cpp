@@ -11,9 +11,12 @@
 #include "pinghost.h"
 #include "releasefetch.h"
 #include "releaseinfo.h"
+#include "settingskeys.h"
 
 TCheckUpdateForm::TCheckUpdateForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      UpdateProbeHost(settingDefaultText(SettingKey::UpdateProbeHost)),
+      ReleaseInfoURL(settingDefaultText(SettingKey::ReleaseInfoUrl)) {
     ui.setupUi(this);
     connect(ui.btnOK, &QPushButton::clicked, this, &TCheckUpdateForm::btnOKClick);
     Timer1.setInterval(1000);
