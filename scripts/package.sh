@@ -21,7 +21,7 @@ fi
 build_dir=${BUILD_DIR:-build-release}
 # The package holds the programs only: no tests, so neither Qt Test nor Qt's private headers.
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target merido merido-sim
+cmake --build "$build_dir" -j"$(nproc)" --target merido merido-sim >&2
 # cpack ends with "CPack: - package: <path> generated."
 deb=$(cd "$build_dir" && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p')
 [ -f "$deb" ] || { echo "package.sh: cpack made no package" >&2; exit 1; }
