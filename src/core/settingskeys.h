@@ -21,6 +21,7 @@ enum class SettingKey {
     ReleaseInfoUrl,
     DiscoveryAddress,
     DiscoveryPort,
+    NumberOfKeys  // not a key: how many there are
 };
 
 struct SettingDefinition {
@@ -31,7 +32,8 @@ struct SettingDefinition {
     qint32 number;     // the default of an integer key; 1 or 0 for a ticked or clear box
 };
 
-// In the order of SettingKey. The keys below "read only" are read at start and never written.
+// One row per SettingKey, in its order. The keys marked "read only" are read at start and never
+// written.
 inline constexpr SettingDefinition SettingDefinitions[] = {
     {SettingKey::IpAddress, "Device", "IP_Address", "192.168.3.4", 0},
     {SettingKey::ReceiverPort, "Device", "Port", nullptr, 23},  // read only
@@ -60,7 +62,7 @@ constexpr bool settingDefinitionsInKeyOrder() {
             return false;
         }
     }
-    return index == static_cast<int>(SettingKey::DiscoveryPort) + 1;
+    return index == static_cast<int>(SettingKey::NumberOfKeys);
 }
 static_assert(settingDefinitionsInKeyOrder(), "one row per SettingKey, in its order");
 
