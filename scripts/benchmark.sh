@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Start-up and idle benchmark, printed side by side in one run:
-#  - time from launch to the main window shown, and resident memory a second later, for MERIDO
-#    and for a bare Qt window of the same size (the toolkit's floor), with the ratios; a second
-#    bare window with one line of text shows what the toolkit adds as soon as a window shows text
-#    (fonts); median of RUNS runs each;
+# Start-up and idle benchmark, printed side by side in one run (explained in docs/performance.md):
+#  - CPU time of all threads and wall time from launch to the main window shown, and resident
+#    memory a second later, for MERIDO, for the design floor (MERIDO's designed main window with
+#    nothing behind it: what any program showing this window pays) and for a bare Qt window of the
+#    same size (the toolkit's floor), with MERIDO's ratios against both; median of RUNS rounds,
+#    the three programs taking turns in each;
 #  - where MERIDO's start-up time goes, phase by phase (its MERIDO_STARTUP_TRACE marks), and where
-#    its resident memory is, mapping by mapping (/proc/<pid>/smaps), beside the bare windows';
+#    its resident memory is, mapping by mapping (/proc/<pid>/smaps), beside the floors';
 #  - MERIDO's idle CPU over CPU_SECONDS while connected to the receiver simulator.
 # Everything runs under its own Xvfb in a network namespace that has only loopback. MERIDO runs
 # from a copy in a temporary folder whose merido.ini points it at the simulator and connects at
@@ -20,9 +21,9 @@ cpu_seconds=${CPU_SECONDS:-30}
 
 if [ -z "${MERIDO_BENCH_NAMESPACE:-}" ]; then
   bash scripts/install-deps.sh
-  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$build_dir" -j"$(nproc)" \
-    --target merido merido-sim merido-barewindow merido-bench-startup >/dev/null
+    --target merido merido-sim merido-barewindow merido-designfloor merido-bench-startup >/dev/null
   unshare_cmd=(unshare -n)
   [ "$(id -u)" -eq 0 ] || unshare_cmd=(unshare -rn)
   exec "${unshare_cmd[@]}" env MERIDO_BENCH_NAMESPACE=1 BUILD_DIR="$build_dir" bash "$0" "$@"
@@ -61,7 +62,7 @@ for _ in $(seq 1 100); do
 done
 
 mkdir "$work/merido"
-cp "$build_dir/src/gui/merido" "$build_dir/src/gui/libmerido-network.so" "$work/merido/"
+cp "$build_dir/src/gui/merido" "$work/merido/merido"
 cat >"$work/merido/merido.ini" <<INI
 [Device]
 IP_Address=127.0.0.1
@@ -74,12 +75,13 @@ INI
 
 bench="$build_dir/tools/merido-bench-startup"
 bare="$build_dir/tools/merido-barewindow"
+design="$build_dir/tools/merido-designfloor"
 field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p"; }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 : >"$work/merido.txt"
 : >"$work/bare.txt"
-: >"$work/label.txt"
+: >"$work/design.txt"
 : >"$work/trace.txt"
 for _ in $(seq 1 "$runs"); do
   # The three programs take turns, so a change in the machine's load hits them alike.
@@ -88,28 +90,32 @@ for _ in $(seq 1 "$runs"); do
     >>"$work/merido.txt" 2>>"$work/trace.txt"
   "$bench" --title "MERIDO bare window" --smaps "$work/bare.smaps" -- \
     "$bare" --launched-ns @LAUNCHED_NS@ --linger-ms 5000 >>"$work/bare.txt"
-  "$bench" --title "MERIDO bare window" --smaps "$work/label.smaps" -- \
-    "$bare" --launched-ns @LAUNCHED_NS@ --linger-ms 5000 --label >>"$work/label.txt"
+  "$bench" --title "MERIDO design floor" --smaps "$work/design.smaps" -- \
+    "$design" --launched-ns @LAUNCHED_NS@ --linger-ms 5000 >>"$work/design.txt"
 done
 connects=$(grep -ac "client connected" "$work/sim.log" || true)
 
 stat_of() { grep shown_ms "$1" | field "$2" | median; }
+report_of() { sed -n "s/$2 after \([0-9.]*\) ms/\1/p" "$1" | median; }
+m_cpu=$(stat_of "$work/merido.txt" cpu_ms)
+b_cpu=$(stat_of "$work/bare.txt" cpu_ms)
+d_cpu=$(stat_of "$work/design.txt" cpu_ms)
 m_shown=$(stat_of "$work/merido.txt" shown_ms)
 b_shown=$(stat_of "$work/bare.txt" shown_ms)
-l_shown=$(stat_of "$work/label.txt" shown_ms)
-b_own=$(sed -n 's/first expose after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
-b_main=$(sed -n 's/main entered after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
-l_main=$(sed -n 's/main entered after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
-l_own=$(sed -n 's/first expose after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
-b_painted=$(sed -n 's/first paint done after \([0-9.]*\) ms/\1/p' "$work/bare.txt" | median)
-l_painted=$(sed -n 's/first paint done after \([0-9.]*\) ms/\1/p' "$work/label.txt" | median)
+d_shown=$(stat_of "$work/design.txt" shown_ms)
 m_painted=$(awk -F'\t' '$2 == "first paint done" {print $3}' "$work/trace.txt" | median)
+b_painted=$(report_of "$work/bare.txt" "first paint done")
+d_painted=$(report_of "$work/design.txt" "first paint done")
+b_main=$(report_of "$work/bare.txt" "main entered")
+d_main=$(report_of "$work/design.txt" "main entered")
+b_own=$(report_of "$work/bare.txt" "first expose")
+d_own=$(report_of "$work/design.txt" "first expose")
 m_rss=$(stat_of "$work/merido.txt" rss_kb)
 b_rss=$(stat_of "$work/bare.txt" rss_kb)
-l_rss=$(stat_of "$work/label.txt" rss_kb)
+d_rss=$(stat_of "$work/design.txt" rss_kb)
 m_hwm=$(stat_of "$work/merido.txt" hwm_kb)
 b_hwm=$(stat_of "$work/bare.txt" hwm_kb)
-l_hwm=$(stat_of "$work/label.txt" hwm_kb)
+d_hwm=$(stat_of "$work/design.txt" hwm_kb)
 
 : >"$work/sim.log"
 cpu_line=$("$bench" --title "MERIDO 1.0" --settle-ms 2000 --cpu-seconds "$cpu_seconds" -- \
@@ -119,23 +125,28 @@ queries=$(grep -ac "<<< " "$work/sim.log" || true)
 
 mb() { awk -v kb="$1" 'BEGIN {printf "%.1f MB", kb / 1024}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f x", a / b}'; }
-echo "MERIDO start-up, median of $runs runs (Xvfb, Qt xcb platform, loopback only)"
-# row <label> <MERIDO> <bare> <bare with text> <unit: ms or MB>
+echo "MERIDO start-up, median of $runs rounds of MERIDO, the design floor and the bare window"
+echo "(Xvfb, Qt xcb platform, loopback only)"
+# row <label> <MERIDO> <design floor> <bare window> <unit: ms or MB>
 row() {
-  local m=$2 b=$3 l=$4
-  if [ "$5" = MB ]; then m=$(mb "$2") b=$(mb "$3") l=$(mb "$4"); else m="$2 ms" b="$3 ms" l="$4 ms"; fi
-  printf '%-34s %10s %11s %7s %14s %7s\n' "$1" "$m" "$b" "$(ratio "$2" "$3")" "$l" "$(ratio "$2" "$4")"
+  local m=$2 d=$3 b=$4
+  if [ "$5" = MB ]; then m=$(mb "$2") d=$(mb "$3") b=$(mb "$4"); else m="$2 ms" d="$3 ms" b="$4 ms"; fi
+  printf '%-36s %10s %12s %7s %11s %7s\n' "$1" "$m" "$d" "$(ratio "$2" "$3")" "$b" "$(ratio "$2" "$4")"
 }
-printf '%-34s %10s %11s %7s %14s %7s\n' "" "MERIDO" "bare window" "ratio" "bare with text" "ratio"
-row "launch to main window shown" "$m_shown" "$b_shown" "$l_shown" ms
-row "launch to first paint done (*)" "$m_painted" "$b_painted" "$l_painted" ms
-row "resident memory 1 s later (VmRSS)" "$m_rss" "$b_rss" "$l_rss" MB
-row "peak resident memory (VmHWM)" "$m_hwm" "$b_hwm" "$l_hwm" MB
-echo "(*) the programs' own clocks (MERIDO_STARTUP_TRACE, the bare window's report): a window is"
-echo "mapped first, then painted; what happens between the map and the paint is not in the first row."
-echo "\"bare with text\" is the bare window with one label in MERIDO's window font: the empty"
-echo "window never loads the font configuration, a font file or the text shaper; any window that"
-echo "shows text does."
+printf '%-36s %10s %12s %7s %11s %7s\n' "" "MERIDO" "design floor" "ratio" "bare window" "ratio"
+row "CPU time to main window shown (*)" "$m_cpu" "$d_cpu" "$b_cpu" ms
+row "launch to main window shown" "$m_shown" "$d_shown" "$b_shown" ms
+row "launch to first paint done (**)" "$m_painted" "$d_painted" "$b_painted" ms
+row "resident memory 1 s later (VmRSS)" "$m_rss" "$d_rss" "$b_rss" MB
+row "peak resident memory (VmHWM)" "$m_hwm" "$d_hwm" "$b_hwm" MB
+echo "The design floor is MERIDO's main window as designed (src/gui/mainunit.ui) with nothing behind"
+echo "it (tools/designfloor.cpp): what any program showing this window pays. The bare window is an"
+echo "empty window of the same size (tools/barewindow.cpp), the toolkit's floor. Goals against the"
+echo "design floor: CPU time to shown at most 1.10 x, resident memory at most 1.12 x."
+echo "(*) all threads, user and kernel, those that ended before included (the process's CPU-time"
+echo "clock): steadier than the wall time on a loaded machine."
+echo "(**) the programs' own clocks (MERIDO_STARTUP_TRACE, the floors' reports): a window is mapped"
+echo "first, then painted."
 echo "MERIDO connected to the simulator in $connects of $runs runs."
 
 echo
@@ -156,12 +167,14 @@ awk -F'\t' '$1 == "startup-trace" {
         med(step, order[k], count[order[k]]), med(cpu, order[k], count[order[k]])
   }' "$work/trace.txt"
 echo "  (*) CPU time of the whole process (both its threads, user and kernel) in the phase."
-echo "  The bare window enters main at $b_main ms and is first exposed at $b_own ms; with text at"
-echo "  $l_main ms and $l_own ms."
+echo "  The design floor enters main at $d_main ms and is first exposed at $d_own ms; the bare window"
+echo "  at $b_main ms and $b_own ms."
 
 echo
 echo "Where the resident memory is (kB of VmRSS by mapping, last run):"
-bash scripts/smaps-summary.sh "$work/merido.smaps" "$work/bare.smaps" "$work/label.smaps"
+bash scripts/smaps-summary.sh "$work/merido.smaps" "$work/design.smaps" "$work/bare.smaps"
 echo
 echo "MERIDO idle CPU while connected to the simulator, over $cpu_seconds s:" \
   "$cpu % of one core ($queries lines reached the simulator in that run)"
+echo
+echo "What the figures mean and where the time and memory go: docs/performance.md"

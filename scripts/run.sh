@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts MERIDO against the bundled receiver simulator.
-# MERIDO runs from build/demo with its own settings file there, which points it at the simulator
-# on 127.0.0.1 and connects at start; "Find receivers" in the address box finds the simulator too. Pass --receiver <address> to use a real receiver instead.
+# Installs what is missing, builds the program and the receiver simulator, and starts MERIDO
+# against the simulator. MERIDO runs from build/demo with its own settings file there, which
+# points it at the simulator on 127.0.0.1 and connects at start; "Find receivers" in the address
+# box finds the simulator too. Pass --receiver <address> to use a real receiver instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
 build_dir=${BUILD_DIR:-build}
+# Only the two programs the demo runs; `bash scripts/test.sh` builds the tests.
+echo "run.sh: building merido and merido-sim in $build_dir/"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" --target merido merido-sim
 demo="$build_dir/demo"
 mkdir -p "$demo"
-# The program with its network module beside it, as a copy in a folder of its own needs.
-cp -f "$build_dir/src/gui/merido" "$build_dir/src/gui/libmerido-network.so" "$demo/"
+cp -f "$build_dir/src/gui/merido" "$demo/merido"
 
 receiver=127.0.0.1
 port=${SIM_PORT:-2323}

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 out_dir=${1:-docs}
-cmake -S . -B "$build_dir" >/dev/null
+cmake -S . -B "$build_dir" -DBUILD_TESTING=ON >/dev/null  # the tool drives the windows with Qt Test
 cmake --build "$build_dir" -j"$(nproc)" --target merido-screenshots
 program=$(realpath "$build_dir/tools/merido-screenshots")
 out_dir=$(realpath -m "$out_dir")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sums the resident memory (Rss) of one or more /proc/<pid>/smaps copies by kind of mapping and
-# prints them side by side: MERIDO, the bare window and the bare window with text, as
-# scripts/benchmark.sh saves them.
+# prints them side by side: MERIDO, the design floor and the bare window, as scripts/benchmark.sh
+# saves them.
 #
-#   bash scripts/smaps-summary.sh merido.smaps bare.smaps label.smaps
+#   bash scripts/smaps-summary.sh merido.smaps design.smaps bare.smaps
 set -euo pipefail
 awk '
   function kind(name, base) {
@@ -25,7 +25,7 @@ awk '
   /^[0-9a-f]+-[0-9a-f]+ / { name = ""; if (NF >= 6) { name = $6; for (i = 7; i <= NF; i++) name = name " " $i } ; k = kind(name); if (!(k in seen)) { seen[k] = 1; order[++n] = k } ; next }
   /^Rss:/ { rss[k, file] += $2; total[file] += $2 }
   END {
-    printf "  %-52s %9s %9s %9s\n", "", "MERIDO", "bare", "with text"
+    printf "  %-52s %9s %9s %9s\n", "", "MERIDO", "design", "bare"
     for (i = 1; i <= n; i++) {
       printf "  %-52s", order[i]
       for (f = 1; f <= 3; f++) printf " %9d", rss[order[i], f]

@@ -92,7 +92,7 @@ int main(int argc, char* argv[]) {
     out << "store: write " << Presets << " presets and save: " << clock.read() << "\n";
 
     TForm1 form;
-    form.ProgramFilePath = folder.filePath(QStringLiteral("merido"));
+    form.programFilePath = folder.filePath(QStringLiteral("merido"));
     clock.restart();
     form.LoadSettings();
     out << "window: load " << form.gridRowCount() - 1 << " presets into the grid: " << clock.read()

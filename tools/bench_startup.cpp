@@ -1,7 +1,7 @@
 // Starts a GUI program under the current X server and measures it from outside:
-// the time from launch until its top-level window of the given title is mapped, its resident
-// memory a moment later, and optionally its CPU use over a quiet stretch. Prints one line of
-// key=value pairs and ends the program (SIGTERM).
+// the time from launch until its top-level window of the given title is mapped, the CPU time
+// all its threads took until then, its resident memory a moment later, and optionally its CPU
+// use over a quiet stretch. Prints one line of key=value pairs and ends the program (SIGTERM).
 //
 //   merido-bench-startup --title <title> [--settle-ms 1000] [--cpu-seconds 0]
 //                        [--timeout-ms 15000] [--setenv NAME=VALUE]... [--smaps <file>]
@@ -131,9 +131,23 @@ bool hasTitle(Display* display, Window window, const std::string& title) {
     return match;
 }
 
+// The CPU time all of a process's threads have taken so far (user and kernel), in ms: the
+// process's CPU-time clock, which also counts the threads that have already ended (a start-up
+// thread is joined before the window shows; summing /proc/<pid>/task/*/schedstat would miss it).
+// Unlike wall time it does not grow while the program waits for a CPU that other work holds.
+double processCpuMs(pid_t pid) {
+    clockid_t clock{};
+    timespec used{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) {
+        return -1;
+    }
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
+
 // Waits for a MapNotify of a child of the root window carrying the title. Without a window
 // manager every top-level window is such a child. False on time-out or when the program ended.
-bool waitForMappedWindow(Display* display, pid_t pid, const Options& options) {
+// cpuMs: the program's CPU time when its window was mapped.
+bool waitForMappedWindow(Display* display, pid_t pid, const Options& options, double& cpuMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     while (Clock::now() < deadline) {
@@ -141,6 +155,7 @@ bool waitForMappedWindow(Display* display, pid_t pid, const Options& options) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify && hasTitle(display, event.xmap.window, options.title)) {
+                cpuMs = processCpuMs(pid);
                 return true;
             }
         }
@@ -213,7 +228,8 @@ int main(int argc, char** argv) {
 
     const auto started = Clock::now();
     const pid_t pid = launch(options);
-    if (pid < 0 || !waitForMappedWindow(display, pid, options)) {
+    double cpuMs = -1;
+    if (pid < 0 || !waitForMappedWindow(display, pid, options, cpuMs)) {
         std::fprintf(stderr, "merido-bench-startup: no window \"%s\" appeared\n",
                      options.title.c_str());
         if (pid > 0) {
@@ -225,8 +241,8 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(Clock::now() - started).count();
 
     std::this_thread::sleep_for(std::chrono::milliseconds(options.settleMs));
-    std::printf("shown_ms=%.1f rss_kb=%ld hwm_kb=%ld", shownMs, statusKb(pid, "VmRSS"),
-                statusKb(pid, "VmHWM"));
+    std::printf("shown_ms=%.1f cpu_ms=%.1f rss_kb=%ld hwm_kb=%ld", shownMs, cpuMs,
+                statusKb(pid, "VmRSS"), statusKb(pid, "VmHWM"));
     if (!options.smapsFile.empty()) {
         std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
         std::ofstream(options.smapsFile) << smaps.rdbuf();

@@ -7,8 +7,8 @@
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
-#include "networkmodule.h"
 #include "pinghost.h"
+#include "receiverdiscovery.h"
 #include "receiverfinder.h"
 #include "simulatedupnpdevice.h"
 #include "simulatorrunner.h"
@@ -169,8 +169,8 @@ int main(int argc, char* argv[]) {
 
     // The windows as the program creates them; -show-debug brings up the traffic log.
     TForm1 Form1;
-    Form1.ProgramFilePath = programFile;
-    Form1.CommandLineArgs = {QStringLiteral("-show-debug")};
+    Form1.programFilePath = programFile;
+    Form1.commandLineArgs = {QStringLiteral("-show-debug")};
     TStationForm StationForm(&Form1);
     TDebugForm DebugForm;
     TCheckUpdateForm CheckUpdateForm;
@@ -240,7 +240,8 @@ int main(int argc, char* argv[]) {
     if (auto* finder = Form1.findChild<ReceiverFinder*>()) {
         finder->findAction()->trigger();
         QMenu* menu = finder->menu();
-        if (menu && waitFor([&] { return !finder->search()->isRunning(); }, "the search", 8000)) {
+        if (menu &&
+            waitFor([&] { return !finder->discovery()->isRunning(); }, "the search", 8000)) {
             if (!menu->actions().isEmpty()) {
                 menu->setActiveAction(menu->actions().first());
             }

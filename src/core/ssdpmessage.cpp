@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <arpa/inet.h>
+
 QByteArray ssdpSearchRequest(const QHostAddress& host, quint16 port, QByteArrayView searchTarget) {
     QByteArray request = "M-SEARCH * HTTP/1.1\r\nHOST: ";
     request += host.toString().toLatin1() + ':' + QByteArray::number(port) + "\r\n";
@@ -110,4 +112,10 @@ bool locationIsOnHost(const QUrl& location, const QHostAddress& host) {
     }
     // An IPv4 sender may be reported in its IPv6-mapped form by a dual-stack socket.
     return named.isEqual(host, QHostAddress::TolerantConversion);
+}
+
+bool isDottedIpv4Address(const QString& text) {
+    const QByteArray latin1 = text.toLatin1();  // other characters become '?', refused below
+    in_addr parsed{};
+    return !latin1.contains('\0') && inet_pton(AF_INET, latin1.constData(), &parsed) == 1;
 }

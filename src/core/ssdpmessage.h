@@ -1,7 +1,5 @@
 #pragma once
 
-#include "networkmodule.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHostAddress>
@@ -12,6 +10,8 @@
 // SSDP, the discovery half of UPnP: the M-SEARCH request MERIDO sends and the answers devices
 // send back (HTTP headers over UDP).
 
+inline constexpr char SsdpDefaultAddress[] = "239.255.255.250";
+inline constexpr quint16 SsdpDefaultPort = 1900;
 // The two kinds of device a receiver answers for.
 inline constexpr char SsdpRootDeviceTarget[] = "upnp:rootdevice";
 inline constexpr char SsdpMediaRendererTarget[] = "urn:schemas-upnp-org:device:MediaRenderer:1";
@@ -35,3 +35,6 @@ std::optional<SsdpReply> parseSsdpReply(QByteArrayView datagram);
 
 // True when the URL names exactly this address as its host (no host name, nothing to resolve).
 bool locationIsOnHost(const QUrl& location, const QHostAddress& host);
+
+// True for an IPv4 address in dotted form ("192.0.2.1"); what a search target must be.
+bool isDottedIpv4Address(const QString& text);

@@ -8,12 +8,15 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "networkmodule.h"
 #include "pinghost.h"
+#include "releasefetch.h"
 #include "releaseinfo.h"
+#include "settingskeys.h"
 
 TCheckUpdateForm::TCheckUpdateForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      UpdateProbeHost(settingDefaultText(SettingKey::UpdateProbeHost)),
+      ReleaseInfoURL(settingDefaultText(SettingKey::ReleaseInfoUrl)) {
     ui.setupUi(this);
     connect(ui.btnOK, &QPushButton::clicked, this, &TCheckUpdateForm::btnOKClick);
     Timer1.setInterval(1000);
@@ -77,7 +80,7 @@ void TCheckUpdateForm::runCheck() {
             return;
     }
 
-    const FetchResult page = fetchPageThroughModule(QUrl(ReleaseInfoURL));
+    const FetchResult page = fetchPage(QUrl(ReleaseInfoURL));
     if (!page.ok) {
         startCountdown();
         return;

@@ -27,9 +27,10 @@ public:
     // 0 while no self-close is pending; otherwise advanced each Timer1 tick up to SelfCloseAt.
     int CloseCountdown = 0;
 
-    // The host pinged to find out whether the internet can be reached at all.
-    QString UpdateProbeHost = QStringLiteral("www.debian.org");
-    QString ReleaseInfoURL = QStringLiteral("http://www.merido.org/plen_release_info.html");
+    // The host pinged to find out whether the internet can be reached at all, and the release
+    // page; the settings' defaults until the settings file is read.
+    QString UpdateProbeHost;
+    QString ReleaseInfoURL;
 
     static constexpr int ProbeTimeoutMs = 5000;
     static constexpr int SelfCloseAt = 4;

@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
     // Media keys and the desktop's media controls; on the session bus once the window is shown.
     MprisService mediaControls(Form1);
     merido::installAccessibility(Form1, &StationForm, &DebugForm);
-    Form1.CommandLineArgs = arguments;
+    Form1.commandLineArgs = arguments;
     QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 

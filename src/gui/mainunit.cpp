@@ -12,6 +12,7 @@
 #include "receiverfinder.h"
 #include "receiversocket.h"
 #include "releaseinfo.h"
+#include "settingskeys.h"
 #include "startuptrace.h"
 
 #include <QApplication>
@@ -43,9 +44,10 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       Timer(new PollTimer(300, this)),
-      ProgramFilePath(QCoreApplication::applicationFilePath()),
-      CommandLineArgs(QCoreApplication::arguments().mid(1)),
-      UserConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)) {
+      programFilePath(QCoreApplication::applicationFilePath()),
+      commandLineArgs(QCoreApplication::arguments().mid(1)),
+      userConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
+      ReceiverPort(quint16(settingDefinition(SettingKey::ReceiverPort).number)) {
     ui.setupUi(this);
     setFixedSize(459, 309);
     for (QWidget* button : std::initializer_list<QWidget*>{ui.sbPageDown, ui.sbPageUp, ui.sbMode}) {
@@ -70,7 +72,7 @@ TForm1::TForm1(QWidget* parent)
     ui.PageControl1->setStyle(designedClients);
     ui.GroupBox1->setStyle(designedClients);
     FirstLineOnly::install({ui.edIPAddr, ui.edCmd});
-    Finder = new ReceiverFinder(ui.edIPAddr);
+    finder_ = new ReceiverFinder(ui.edIPAddr);
     reconnect_ = new AutoReconnect(this);
     connectHandlers();
     FormCreate();
@@ -251,7 +253,7 @@ void TForm1::FormActivate() {
         return;
     }
     FirstActivate = false;
-    if (CommandLineArgs.size() == 1 && CommandLineArgs.first() == QLatin1String("-show-debug") &&
+    if (commandLineArgs.size() == 1 && commandLineArgs.first() == QLatin1String("-show-debug") &&
         DebugForm) {
         // A window that was never on screen knows no frame yet; take it to be as thick as
         // this window's.

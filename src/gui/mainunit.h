@@ -1,5 +1,21 @@
 #pragma once
 
+// Words used in the names below.
+//
+// Control prefixes (the designed controls keep their names):
+//   btn  push button              sb  tool button with a glyph ("speed button")
+//   ed   line edit                cb  check box
+//   lb   list or label            pn  panel (status panel, connection panel)
+//   pb   progress bar             sg  grid (the presets table)
+//   rg   radio group
+//
+// Receiver protocol words (a command or status line begins with one):
+//   SI   source input ("SICD", "SITUNER")     MV  master volume ("MV50", "MVUP")
+//   MU   mute ("MUON", "MUOFF")               TM  tuner mode, the band ("TMANFM")
+//   TF   tuner frequency ("TFAN" and six digits) or DAB station ("TFDA")
+//   NSE  the network display's nine rows ("NSE0" to "NSE8")
+//   BD   the disc player's status ("BDSTATUS?", answered by "BDSTATUS " records)
+
 #include "lineframer.h"
 #include "polltimer.h"
 #include "source.h"
@@ -25,7 +41,6 @@ class TForm1 : public QWidget {
     friend struct TForm1TestAccess;
 
 public:
-    static constexpr quint16 DefaultReceiverPort = 23;
     static constexpr qint32 MaxStationCount = 10000;  // presets loaded, and presets "+" adds
 
     explicit TForm1(QWidget* parent = nullptr);
@@ -115,10 +130,10 @@ public:
     int gridCurrentRow() const;
 
     // What start-up and tests may set before the first show.
-    QString ProgramFilePath;      // the settings file lives beside it
-    QStringList CommandLineArgs;  // without the program name
-    QString UserConfigFolder;     // for the settings when the program's folder is read-only
-    quint16 ReceiverPort = DefaultReceiverPort;
+    QString programFilePath;      // the settings file lives beside it
+    QStringList commandLineArgs;  // without the program name
+    QString userConfigFolder;     // for the settings when the program's folder is read-only
+    quint16 ReceiverPort;         // the settings' default until the settings file is read
 
     // For units beside the window that follow or drive it (the desktop's media controls).
     TSource currentSource() const { return CurrentSource; }
@@ -166,7 +181,6 @@ private:
     TStationForm* StationForm = nullptr;
     TDebugForm* DebugForm = nullptr;
     TCheckUpdateForm* CheckUpdateForm = nullptr;
-    ReceiverFinder* Finder = nullptr;  // "Find receivers" in the address box
 
     // Receiver state.
     int Sock = -1;
@@ -185,12 +199,13 @@ private:
     bool NeedNSE = false;
     qint32 MuteState = 0;
 
+    ReceiverFinder* finder_ = nullptr;    // "Find receivers" in the address box
+    bool settingsUnreadable_ = false;     // the file was there at start but could not be read
     AutoReconnect* reconnect_ = nullptr;  // gets back to the receiver after a lost link
     bool autoReconnect_ = true;           // Options/Auto_Reconnect
     bool linkUp_ = false;
     QString linkAddress_;  // where the link was made; the automatic reconnect goes there again
-    bool settingsUnreadable_ = false;  // the file was there at start but could not be read
-    int timerDepth_ = 0;  // runs of TimerTimer on the stack; more than one means nested
+    int timerDepth_ = 0;   // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;
     bool sendFailuresLogged_ = false;  // while a desktop call runs a handler
 };

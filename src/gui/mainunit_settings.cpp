@@ -1,74 +1,61 @@
-// Reading and writing the settings file beside the program file.
+// Reading and writing the settings file beside the program file; the keys and their defaults
+// are in settingskeys.h.
 #include "checkupd.h"
 #include "inistore.h"
 #include "mainunit.h"
-#include "networkmodule.h"
 #include "receiverfinder.h"
+#include "settingskeys.h"
 #include "settingspath.h"
+#include "ssdpmessage.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-const QString Device = QStringLiteral("Device");
-const QString Stations = QStringLiteral("Stations");
-const QString Options = QStringLiteral("Options");
-
-QString numbered(const char* prefix, int n) {
-    return QLatin1String(prefix) + QString::number(n);
-}
-}  // namespace
-
 void TForm1::LoadSettings() {
-    IniFileName = settingsFileFor(ProgramFilePath, UserConfigFolder);
+    IniFileName = settingsFileFor(programFilePath, userConfigFolder);
     IniStore ini;
     // A file that is there but cannot be read is shown as defaults and never written over.
     settingsUnreadable_ = !ini.load(IniFileName);
-    ui.edIPAddr->setText(
-        ini.readString(Device, QStringLiteral("IP_Address"), QStringLiteral("192.168.3.4")));
+    ui.edIPAddr->setText(readSettingText(ini, SettingKey::IpAddress));
     // Presets past the bound stay in the file untouched; loading them all could exhaust memory.
-    StationCount =
-        qBound(0, ini.readInteger(Stations, QStringLiteral("Count"), 0), MaxStationCount);
+    StationCount = qBound(0, readSettingNumber(ini, SettingKey::StationCount), MaxStationCount);
     if (gridRowCount() <= StationCount) {
         ui.sgStations->setRowCount(StationCount);  // all rows at once: one by one is slow
     }
     for (int n = 1; n <= StationCount; ++n) {
-        setGridCell(0, n, ini.readString(Stations, numbered("Band_", n), QStringLiteral("FM")));
-        setGridCell(1, n,
-                    ini.readString(Stations, numbered("Frequency_", n), QStringLiteral("96.3")));
-        setGridCell(2, n, ini.readString(Stations, numbered("Name_", n), QStringLiteral("Heart")));
+        setGridCell(0, n, readSettingText(ini, SettingKey::StationBand, n));
+        setGridCell(1, n, readSettingText(ini, SettingKey::StationFrequency, n));
+        setGridCell(2, n, readSettingText(ini, SettingKey::StationName, n));
     }
     if (CheckUpdateForm) {
-        CheckUpdateForm->ui.cbNoCheck->setChecked(
-            ini.readBool(Options, QStringLiteral("No_Update_Check"), false));
+        CheckUpdateForm->ui.cbNoCheck->setChecked(readSettingBool(ini, SettingKey::NoUpdateCheck));
     }
-    ui.cbAutoConnect->setChecked(ini.readBool(Options, QStringLiteral("Auto_Connect"), false));
+    ui.cbAutoConnect->setChecked(readSettingBool(ini, SettingKey::AutoConnect));
 
     // Keys the program reads but never writes: where the receiver and the update check live.
-    const qint32 port = ini.readInteger(Device, QStringLiteral("Port"), DefaultReceiverPort);
-    ReceiverPort = port >= 1 && port <= 65535 ? quint16(port) : DefaultReceiverPort;
-    autoReconnect_ = ini.readBool(Options, QStringLiteral("Auto_Reconnect"), true);
+    const quint16 defaultPort = quint16(settingDefinition(SettingKey::ReceiverPort).number);
+    const qint32 port = readSettingNumber(ini, SettingKey::ReceiverPort);
+    ReceiverPort = port >= 1 && port <= 65535 ? quint16(port) : defaultPort;
+    autoReconnect_ = readSettingBool(ini, SettingKey::AutoReconnect);
     if (CheckUpdateForm) {
-        CheckUpdateForm->UpdateProbeHost = ini.readString(
-            Options, QStringLiteral("Update_Probe_Host"), CheckUpdateForm->UpdateProbeHost);
-        CheckUpdateForm->ReleaseInfoURL = ini.readString(
-            Options, QStringLiteral("Release_Info_URL"), CheckUpdateForm->ReleaseInfoURL);
+        CheckUpdateForm->UpdateProbeHost =
+            readSettingText(ini, SettingKey::UpdateProbeHost, CheckUpdateForm->UpdateProbeHost);
+        CheckUpdateForm->ReleaseInfoURL =
+            readSettingText(ini, SettingKey::ReleaseInfoUrl, CheckUpdateForm->ReleaseInfoURL);
     }
     // Where "Find receivers" asks; a loopback stand-in lets the demo and the tests answer.
-    const QString discoveryAddress = ini.readString(Options, QStringLiteral("Discovery_Address"),
-                                                    QLatin1String(SsdpDefaultAddress));
-    const qint32 discoveryPort =
-        ini.readInteger(Options, QStringLiteral("Discovery_Port"), SsdpDefaultPort);
+    const QString discoveryAddress = readSettingText(ini, SettingKey::DiscoveryAddress);
+    const qint32 discoveryPort = readSettingNumber(ini, SettingKey::DiscoveryPort);
     if (isDottedIpv4Address(discoveryAddress) && discoveryPort >= 1 && discoveryPort <= 65535) {
-        Finder->setTarget(discoveryAddress, quint16(discoveryPort));
+        finder_->setTarget(QHostAddress(discoveryAddress), quint16(discoveryPort));
     }
 }
 
 void TForm1::SaveSettings() {
     if (IniFileName.isEmpty()) {
-        IniFileName = settingsFileFor(ProgramFilePath, UserConfigFolder);
+        IniFileName = settingsFileFor(programFilePath, userConfigFolder);
     }
-    if (QFileInfo(IniFileName).absolutePath() != QFileInfo(ProgramFilePath).absolutePath()) {
+    if (QFileInfo(IniFileName).absolutePath() != QFileInfo(programFilePath).absolutePath()) {
         QDir().mkpath(QFileInfo(IniFileName).absolutePath());  // first save in the user's folder
     }
     IniStore ini;
@@ -78,21 +65,25 @@ void TForm1::SaveSettings() {
         showError(QStringLiteral("Cannot save settings to : ") + IniFileName);
         return;
     }
-    ini.writeString(Device, QStringLiteral("IP_Address"), ui.edIPAddr->text());
+    // The file is written twice per close: first with only the new address, then with the
+    // presets and options as well. Should the second write fail after the first (a disk filling
+    // up in between), the address is kept all the same; each write replaces the whole file
+    // through a temporary file, so neither leaves half a file. A failure is reported once.
+    writeSettingText(ini, SettingKey::IpAddress, ui.edIPAddr->text());
     bool reported = false;
     if (!ini.save(IniFileName)) {
         showError(QStringLiteral("Cannot save settings to : ") + IniFileName);
         reported = true;
     }
-    ini.writeInteger(Stations, QStringLiteral("Count"), StationCount);
+    writeSettingNumber(ini, SettingKey::StationCount, StationCount);
     for (int n = 1; n <= StationCount; ++n) {
-        ini.writeString(Stations, numbered("Band_", n), gridCell(0, n));
-        ini.writeString(Stations, numbered("Frequency_", n), gridCell(1, n));
-        ini.writeString(Stations, numbered("Name_", n), gridCell(2, n));
+        writeSettingText(ini, SettingKey::StationBand, gridCell(0, n), n);
+        writeSettingText(ini, SettingKey::StationFrequency, gridCell(1, n), n);
+        writeSettingText(ini, SettingKey::StationName, gridCell(2, n), n);
     }
-    ini.writeBool(Options, QStringLiteral("No_Update_Check"),
-                  CheckUpdateForm && CheckUpdateForm->ui.cbNoCheck->isChecked());
-    ini.writeBool(Options, QStringLiteral("Auto_Connect"), ui.cbAutoConnect->isChecked());
+    writeSettingBool(ini, SettingKey::NoUpdateCheck,
+                     CheckUpdateForm && CheckUpdateForm->ui.cbNoCheck->isChecked());
+    writeSettingBool(ini, SettingKey::AutoConnect, ui.cbAutoConnect->isChecked());
     // The final write is reported too (once per save): losing the presets silently is worse.
     if (!ini.save(IniFileName) && !reported) {
         showError(QStringLiteral("Cannot save settings to : ") + IniFileName);

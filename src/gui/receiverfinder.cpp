@@ -1,7 +1,8 @@
 #include "receiverfinder.h"
 
 #include "glyphs.h"
-#include "networkmodule.h"
+#include "receiverdiscovery.h"
+#include "ssdpmessage.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -36,9 +37,7 @@ ReceiverFinder::ReceiverFinder(QLineEdit* addressBox)
     addressBox_->installEventFilter(this);
 }
 
-ReceiverFinder::~ReceiverFinder() = default;
-
-void ReceiverFinder::setTarget(const QString& address, quint16 port) {
+void ReceiverFinder::setTarget(const QHostAddress& address, quint16 port) {
     targetAddress_ = address;
     targetPort_ = port;
 }
@@ -57,18 +56,14 @@ bool ReceiverFinder::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ReceiverFinder::startSearch() {
-    if (search_ && search_->isRunning()) {
+    if (discovery_ && discovery_->isRunning()) {
         showMenu();  // what has been found so far
         return;
     }
-    if (!search_) {
-        if (const NetworkModule* module = networkModule()) {
-            search_.reset(module->newReceiverSearch());
-            search_->receiverFound = [this](const FoundReceiver& receiver) {
-                addReceiver(receiver);
-            };
-            search_->finished = [this] { searchFinished(); };
-        }
+    if (!discovery_) {
+        discovery_ = new ReceiverDiscovery(this);
+        connect(discovery_, &ReceiverDiscovery::receiverFound, this, &ReceiverFinder::addReceiver);
+        connect(discovery_, &ReceiverDiscovery::finished, this, &ReceiverFinder::searchFinished);
     }
     if (!menu_) {
         menu_ = new QMenu(addressBox_);
@@ -77,12 +72,8 @@ void ReceiverFinder::startSearch() {
     menu_->clear();
     statusLine_ = menu_->addAction(QStringLiteral("Searching..."));
     statusLine_->setEnabled(false);
-    if (search_) {
-        search_->setTarget(targetAddress_, targetPort_);
-        search_->start();
-    } else {
-        searchFinished();  // without the network module nothing can be found
-    }
+    discovery_->setTarget(targetAddress_, targetPort_);
+    discovery_->start();
     showMenu();
 }
 
@@ -102,15 +93,15 @@ void ReceiverFinder::offerFirstReceiver() {
     }
 }
 
-void ReceiverFinder::addReceiver(const FoundReceiver& receiver) {
+void ReceiverFinder::addReceiver(const DiscoveredReceiver& receiver) {
     // The menu lists the receivers in the engine's order, the status line last.
-    const QList<FoundReceiver> sorted = search_->receivers();
+    const QList<DiscoveredReceiver> sorted = discovery_->receivers();
     qsizetype position = 0;
     while (position < sorted.size() && sorted.at(position).address != receiver.address) {
         ++position;
     }
-    auto* entry = new QAction(literalMenuText(receiver.entryText), menu_);
-    const QString address = receiver.address;
+    auto* entry = new QAction(literalMenuText(receiverEntryText(receiver)), menu_);
+    const QString address = receiver.address.toString();
     connect(entry, &QAction::triggered, addressBox_,
             [box = addressBox_, address] { box->setText(address); });
     menu_->insertAction(menu_->actions().value(position, nullptr), entry);
@@ -118,7 +109,7 @@ void ReceiverFinder::addReceiver(const FoundReceiver& receiver) {
 }
 
 void ReceiverFinder::searchFinished() {
-    if (!search_ || search_->receivers().isEmpty()) {
+    if (discovery_->receivers().isEmpty()) {
         statusLine_->setText(QStringLiteral("No receivers found"));
     } else {
         menu_->removeAction(statusLine_);

@@ -30,9 +30,9 @@ struct FormFixture {
         stationForm = std::make_unique<TStationForm>(form.get());
         debugForm = std::make_unique<TDebugForm>();
         form->setWindows(stationForm.get(), debugForm.get(), nullptr);
-        form->ProgramFilePath = folder.filePath(QStringLiteral("merido"));
-        form->UserConfigFolder = folder.filePath(QStringLiteral("config"));
-        form->CommandLineArgs.clear();
+        form->programFilePath = folder.filePath(QStringLiteral("merido"));
+        form->userConfigFolder = folder.filePath(QStringLiteral("config"));
+        form->commandLineArgs.clear();
         debugForm->show();  // the log records only while its window is on screen
         if (show) {
             form->show();

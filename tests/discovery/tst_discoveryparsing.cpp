@@ -1,5 +1,5 @@
-// The discovery texts: the search request, the answers to it, the device description and the
-// maker filter, each a table of what a network may send.
+// The discovery texts: the search request, the answers to it, the device description, the
+// maker filter and the search target's form, each a table of what a network may send.
 #include "devicedescription.h"
 #include "receiverdiscovery.h"
 #include "ssdpmessage.h"
@@ -41,6 +41,8 @@ private slots:
     void entryTexts_data();
     void entryTexts();
     void entriesSortByNameThenAddress();
+    void searchTargetsAreDottedIpv4_data();
+    void searchTargetsAreDottedIpv4();
 };
 
 void TestDiscoveryParsing::searchRequestIsByteExact_data() {
@@ -350,6 +352,26 @@ void TestDiscoveryParsing::entriesSortByNameThenAddress() {
     }
     QCOMPARE(texts, QStringList({"Bedroom - 127.0.2.9", "Bedroom - 127.0.2.10",
                                  "kitchen - 127.0.2.30", "Living Room - 127.0.2.1"}));
+}
+
+void TestDiscoveryParsing::searchTargetsAreDottedIpv4_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("loopback") << "127.0.0.5" << true;
+    QTest::newRow("the SSDP group") << "239.255.255.250" << true;
+    QTest::newRow("a name") << "receiver.local" << false;
+    QTest::newRow("short form") << "127.1" << false;
+    QTest::newRow("out of range") << "256.1.1.1" << false;
+    QTest::newRow("space before") << " 127.0.0.5" << false;
+    QTest::newRow("NUL and more") << QStringLiteral("127.0.0.5") + QChar(0) + "x" << false;
+    QTest::newRow("IPv6") << "::1" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestDiscoveryParsing::searchTargetsAreDottedIpv4() {
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QCOMPARE(isDottedIpv4Address(text), accepted);
 }
 
 QTEST_MAIN(TestDiscoveryParsing)

@@ -3,7 +3,7 @@
 // choosing the receiver from the menu, with the mouse or the keyboard, puts its address into the
 // box. What a screen reader is told is caught from the toolkit's accessibility events.
 #include "formfixture.h"
-#include "networkmodule.h"
+#include "receiverdiscovery.h"
 #include "receiverfinder.h"
 #include "scriptedresponder.h"
 #include "simulatedupnpdevice.h"
@@ -154,7 +154,7 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     // shown as it is, not taken for a shortcut marker.
     const QString entry = QStringLiteral("Den && Bar (SR6015) - 127.0.0.1");
     QTRY_COMPARE_WITH_TIMEOUT(menuTexts(menu), QStringList({entry, "Searching..."}), 3000);
-    QVERIFY(f.finder->search()->isRunning());
+    QVERIFY(f.finder->discovery()->isRunning());
     QCOMPARE(device.searchesAnswered(), 2);
 
     // Closed while the search runs, a second press shows it again with what has been found so
@@ -168,7 +168,7 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     QCOMPARE(menu->activeAction(), menu->actions().first());
     QTest::qWait(100);
     QCOMPARE(device.searchesAnswered(), 2);
-    QVERIFY(f.finder->search()->isRunning());
+    QVERIFY(f.finder->discovery()->isRunning());
 
     QAction* choice = menu->actions().first();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
@@ -176,7 +176,7 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     QTRY_VERIFY(!menu->isVisible());
 
     // When the search is over only the receiver is left in the menu.
-    QTRY_VERIFY_WITH_TIMEOUT(!f.finder->search()->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.finder->discovery()->isRunning(), 5000);
     QCOMPARE(menuTexts(menu), QStringList{entry});
     QVERIFY(f.fixture.boxes.boxes.isEmpty());
     QCOMPARE(f.fixture.peer->connectionCount(), 0);  // choosing does not connect
@@ -284,7 +284,7 @@ void TestReceiverFinder::otherKeysLeaveTheMenuClosed() {
     f.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::qWait(100);
     QVERIFY(!f.finder->menu());
-    QVERIFY(!f.finder->search());
+    QVERIFY(!f.finder->discovery());
     QVERIFY(!silent.hasPendingDatagrams());
     QVERIFY(f.box()->hasFocus());
 }
@@ -326,7 +326,7 @@ void TestReceiverFinder::buttonSitsInTheBoxWithoutChangingThePage() {
     QCOMPARE(f.box()->geometry(), QRect(10, 16, 100, 23));
     QCOMPARE(f.box()->nextInFocusChain(), f.fixture.form->ui.btnConnect);
     // Nothing of the search exists before the first press.
-    QVERIFY(!f.finder->search());
+    QVERIFY(!f.finder->discovery());
     QVERIFY(!f.finder->menu());
     QVERIFY(f.fixture.form->findChildren<QUdpSocket*>().isEmpty());
     QVERIFY(f.fixture.form->findChildren<QNetworkAccessManager*>().isEmpty());
@@ -353,7 +353,7 @@ void TestReceiverFinder::searchTargetFromTheSettings() {
     QFETCH(int, port);
     FinderFixture f(options);
     QVERIFY(f.finder);
-    QCOMPARE(f.finder->targetAddress(), address);
+    QCOMPARE(f.finder->targetAddress().toString(), address);
     QCOMPARE(int(f.finder->targetPort()), port);
     // The keys are only read: closing writes none of them.
     f.fixture.form->close();

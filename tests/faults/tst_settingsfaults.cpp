@@ -148,7 +148,7 @@ private slots:
 
     void unwritableFolderStillCloses() {
         FormFixture f(false);
-        f.form->ProgramFilePath = f.folder.filePath("missing-folder/merido");
+        f.form->programFilePath = f.folder.filePath("missing-folder/merido");
         f.form->show();
         f.form->close();
         QCOMPARE(f.boxes.texts(), QStringList{"Cannot save settings to : " +
@@ -162,7 +162,7 @@ private slots:
             QSKIP("needs a folder that even this user cannot write");
         }
         FormFixture f(false);
-        f.form->ProgramFilePath = QStringLiteral("/proc/self/merido");
+        f.form->programFilePath = QStringLiteral("/proc/self/merido");
         f.form->show();
         f.form->ui.edIPAddr->setText("127.0.0.7");
         f.form->close();
@@ -173,8 +173,8 @@ private slots:
 
         // The next start reads it from there.
         FormFixture next(false);
-        next.form->ProgramFilePath = QStringLiteral("/proc/self/merido");
-        next.form->UserConfigFolder = f.folder.filePath("config");
+        next.form->programFilePath = QStringLiteral("/proc/self/merido");
+        next.form->userConfigFolder = f.folder.filePath("config");
         next.form->show();
         QCOMPARE(next.form->ui.edIPAddr->text(), QStringLiteral("127.0.0.7"));
     }

@@ -165,10 +165,10 @@ private:
         debugForm = std::make_unique<TDebugForm>();
         checkUpdateForm = std::make_unique<TCheckUpdateForm>();
         form->setWindows(stationForm.get(), debugForm.get(), checkUpdateForm.get());
-        form->ProgramFilePath = programPath();
-        form->UserConfigFolder =
+        form->programFilePath = programPath();
+        form->userConfigFolder =
             QFileInfo(programPath()).absolutePath() + QStringLiteral("/config");
-        form->CommandLineArgs.clear();
+        form->commandLineArgs.clear();
         // Where the update check goes unless the settings file says otherwise.
         checkUpdateForm->UpdateProbeHost = QStringLiteral("127.0.0.2");
         checkUpdateForm->ReleaseInfoURL = releaseServer.url().toString();

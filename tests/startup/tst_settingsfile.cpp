@@ -135,7 +135,7 @@ private slots:
         settings.write("[Device]\nIP_Address=127.0.0.7\n[Options]\nNo_Update_Check=1\n");
         settings.close();
 
-        f.form->ProgramFilePath = programPath;
+        f.form->programFilePath = programPath;
         QVERIFY(f.start());
         QCOMPARE(S::IniFileName(*f.form), settingsPath);
         QCOMPARE(f.form->ui.edIPAddr->text(), QStringLiteral("127.0.0.7"));
@@ -437,7 +437,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("not a folder\n");
         }
-        f.form->ProgramFilePath = folder + QStringLiteral("/merido");
+        f.form->programFilePath = folder + QStringLiteral("/merido");
         QVERIFY(f.start());
         addPresetThroughDialog(f, {"FM", "96.3", "Heart"});
         QSignalSpy closed(f.form.get(), &TForm1::mainWindowClosed);

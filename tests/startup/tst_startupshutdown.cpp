@@ -171,7 +171,7 @@ private slots:
         QFETCH(bool, shown);
         StartupFixture f;
         f.writeIni(AutoConnectNoCheck);
-        f.form->CommandLineArgs = arguments;
+        f.form->commandLineArgs = arguments;
         QVERIFY(f.start());
         QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
         QCOMPARE(f.debugForm->isVisible(), shown);

@@ -146,7 +146,7 @@ private:
 
 void TestMainWindowDesign::init() {
     host_ = std::make_unique<TForm1>();
-    host_->ProgramFilePath = folder_.filePath(QStringLiteral("merido"));
+    host_->programFilePath = folder_.filePath(QStringLiteral("merido"));
 }
 
 void TestMainWindowDesign::cleanup() {

@@ -12,7 +12,7 @@ QByteArray filler(qint64 size) {
 }
 }  // namespace
 
-class ReleaseFetchTest : public QObject {
+class TestReleaseFetch : public QObject {
     Q_OBJECT
 
 private slots:
@@ -26,7 +26,7 @@ private slots:
     void cutsOffAnOversizedBodyEarly();
 };
 
-void ReleaseFetchTest::acceptsOnlyACompleteStatus200Reply_data() {
+void TestReleaseFetch::acceptsOnlyACompleteStatus200Reply_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<bool>("ok");
@@ -89,7 +89,7 @@ void ReleaseFetchTest::acceptsOnlyACompleteStatus200Reply_data() {
         << QByteArray("garbage\r\n\r\n") << defaultBound << false << QString();
 }
 
-void ReleaseFetchTest::acceptsOnlyACompleteStatus200Reply() {
+void TestReleaseFetch::acceptsOnlyACompleteStatus200Reply() {
     QFETCH(QByteArray, reply);
     QFETCH(qint64, maxBytes);
     QFETCH(bool, ok);
@@ -111,7 +111,7 @@ void ReleaseFetchTest::acceptsOnlyACompleteStatus200Reply() {
     }
 }
 
-void ReleaseFetchTest::givesUpOnASilentServer() {
+void TestReleaseFetch::givesUpOnASilentServer() {
     LocalHttpServer server;
     QVERIFY(server.start());
     server.setSilent(true);
@@ -127,7 +127,7 @@ void ReleaseFetchTest::givesUpOnASilentServer() {
     QVERIFY2(elapsed >= 290 && elapsed < 3000, qPrintable(QString::number(elapsed)));
 }
 
-void ReleaseFetchTest::givesUpOnAServerThatStallsMidBody() {
+void TestReleaseFetch::givesUpOnAServerThatStallsMidBody() {
     LocalHttpServer server;
     QVERIFY(server.start());
     server.setKeepOpen(true);
@@ -143,7 +143,7 @@ void ReleaseFetchTest::givesUpOnAServerThatStallsMidBody() {
     QVERIFY2(elapsed >= 290 && elapsed < 3000, qPrintable(QString::number(elapsed)));
 }
 
-void ReleaseFetchTest::reportsARefusedConnection() {
+void TestReleaseFetch::reportsARefusedConnection() {
     QUrl url;
     {
         // A port that was just free: nothing listens there any more.
@@ -159,7 +159,7 @@ void ReleaseFetchTest::reportsARefusedConnection() {
     QVERIFY(clock.elapsed() < 5000);
 }
 
-void ReleaseFetchTest::fetchesOnlyHttpUrls_data() {
+void TestReleaseFetch::fetchesOnlyHttpUrls_data() {
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QString>("host");
 
@@ -175,7 +175,7 @@ void ReleaseFetchTest::fetchesOnlyHttpUrls_data() {
                                << "";
 }
 
-void ReleaseFetchTest::fetchesOnlyHttpUrls() {
+void TestReleaseFetch::fetchesOnlyHttpUrls() {
     QFETCH(QString, scheme);
     QFETCH(QString, host);
 
@@ -195,7 +195,7 @@ void ReleaseFetchTest::fetchesOnlyHttpUrls() {
     QCOMPARE(server.connectionCount(), 0);
 }
 
-void ReleaseFetchTest::cutsOffAnOversizedBodyEarly() {
+void TestReleaseFetch::cutsOffAnOversizedBodyEarly() {
     // Announces far more than the bound, sends a little over it and then stalls: only a fetch
     // that stops reading at the bound returns before its time-out.
     LocalHttpServer server;
@@ -214,5 +214,5 @@ void ReleaseFetchTest::cutsOffAnOversizedBodyEarly() {
     QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
 }
 
-QTEST_GUILESS_MAIN(ReleaseFetchTest)
-#include "test_releasefetch.moc"
+QTEST_GUILESS_MAIN(TestReleaseFetch)
+#include "tst_releasefetch.moc"

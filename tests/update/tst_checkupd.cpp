@@ -96,7 +96,7 @@ WindowRun runModally(TCheckUpdateForm& form, const std::function<void()>& onOutc
 }
 }  // namespace
 
-class CheckUpdateWindowTest : public QObject {
+class TestCheckUpdateWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -123,7 +123,7 @@ private:
     QString probeArgumentsFile_;
 };
 
-QString CheckUpdateWindowTest::pingStandIn(const QString& name, int exitCode) {
+QString TestCheckUpdateWindow::pingStandIn(const QString& name, int exitCode) {
     // Records its arguments, so the probe's host and time-out can be checked, and answers with
     // the given exit status. No real ping runs in these tests.
     const QString path = scratch_.filePath(name);
@@ -138,7 +138,7 @@ QString CheckUpdateWindowTest::pingStandIn(const QString& name, int exitCode) {
     return path;
 }
 
-void CheckUpdateWindowTest::initTestCase() {
+void TestCheckUpdateWindow::initTestCase() {
     QVERIFY(scratch_.isValid());
     probeArgumentsFile_ = scratch_.filePath(QStringLiteral("probe-arguments"));
     pingReplies_ = pingStandIn(QStringLiteral("ping-replies"), 0);
@@ -146,17 +146,17 @@ void CheckUpdateWindowTest::initTestCase() {
     QVERIFY(!pingReplies_.isEmpty() && !pingNoReply_.isEmpty());
 }
 
-void CheckUpdateWindowTest::init() {
+void TestCheckUpdateWindow::init() {
     setPingProgram(pingReplies_);
     QFile::remove(probeArgumentsFile_);
 }
 
-void CheckUpdateWindowTest::prepare(TCheckUpdateForm& form, const LocalHttpServer& server) {
+void TestCheckUpdateWindow::prepare(TCheckUpdateForm& form, const LocalHttpServer& server) {
     form.UpdateProbeHost = ProbeHost;
     form.ReleaseInfoURL = server.url().toString();
 }
 
-void CheckUpdateWindowTest::matchesItsDesign() {
+void TestCheckUpdateWindow::matchesItsDesign() {
     TCheckUpdateForm form;
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Checking MERIDO updates"));
@@ -205,7 +205,7 @@ void CheckUpdateWindowTest::matchesItsDesign() {
     QCOMPARE(form.ReleaseInfoURL, QStringLiteral("http://www.merido.org/plen_release_info.html"));
 }
 
-void CheckUpdateWindowTest::announcesANewerVersionAndWaitsForTheUser() {
+void TestCheckUpdateWindow::announcesANewerVersionAndWaitsForTheUser() {
     LocalHttpServer server;
     QVERIFY(server.start());
     server.setReply(
@@ -245,13 +245,13 @@ void CheckUpdateWindowTest::announcesANewerVersionAndWaitsForTheUser() {
     QCOMPARE(server.requestLines(), QList<QByteArray>{ExpectedRequestLine});
 }
 
-void CheckUpdateWindowTest::closesOnRequestOnceANewerVersionIsShown_data() {
+void TestCheckUpdateWindow::closesOnRequestOnceANewerVersionIsShown_data() {
     QTest::addColumn<QString>("how");
     QTest::newRow("close") << "close";
     QTest::newRow("Escape") << "escape";
 }
 
-void CheckUpdateWindowTest::closesOnRequestOnceANewerVersionIsShown() {
+void TestCheckUpdateWindow::closesOnRequestOnceANewerVersionIsShown() {
     QFETCH(QString, how);
     LocalHttpServer server;
     QVERIFY(server.start());
@@ -272,7 +272,7 @@ void CheckUpdateWindowTest::closesOnRequestOnceANewerVersionIsShown() {
     QVERIFY(run.closedMs - run.outcomeMs < 1000);
 }
 
-void CheckUpdateWindowTest::closesItselfAfterEveryOtherOutcome_data() {
+void TestCheckUpdateWindow::closesItselfAfterEveryOtherOutcome_data() {
     QTest::addColumn<bool>("probeAnswers");
     QTest::addColumn<bool>("probeStarts");
     QTest::addColumn<QByteArray>("reply");
@@ -312,7 +312,7 @@ void CheckUpdateWindowTest::closesItselfAfterEveryOtherOutcome_data() {
         << false << false << page("[MERIDO]\r\nVersion=2.0\r\nDate=x") << PleaseWait << false;
 }
 
-void CheckUpdateWindowTest::closesItselfAfterEveryOtherOutcome() {
+void TestCheckUpdateWindow::closesItselfAfterEveryOtherOutcome() {
     QFETCH(bool, probeAnswers);
     QFETCH(bool, probeStarts);
     QFETCH(QByteArray, reply);
@@ -351,7 +351,7 @@ void CheckUpdateWindowTest::closesItselfAfterEveryOtherOutcome() {
     }
 }
 
-void CheckUpdateWindowTest::refusesToCloseBeforeTheOutcome() {
+void TestCheckUpdateWindow::refusesToCloseBeforeTheOutcome() {
     LocalHttpServer server;
     QVERIFY(server.start());
     server.setReply(LocalHttpServer::page200(releasePage("[MERIDO]\r\nVersion=1.0\r\nDate=x")));
@@ -383,7 +383,7 @@ void CheckUpdateWindowTest::refusesToCloseBeforeTheOutcome() {
     QCOMPARE(form.CloseCountdown, 4);
 }
 
-void CheckUpdateWindowTest::checksAgainOnEveryActivation() {
+void TestCheckUpdateWindow::checksAgainOnEveryActivation() {
     LocalHttpServer server;
     QVERIFY(server.start());
     server.setReply(LocalHttpServer::page200(releasePage("[MERIDO]\r\nV=1.1\r\nD=x")));
@@ -407,7 +407,7 @@ void CheckUpdateWindowTest::checksAgainOnEveryActivation() {
     QCOMPARE(form.ui.Label1->text(), QStringLiteral("NEW VERSION AVAILABLE 1.1 x"));
 }
 
-void CheckUpdateWindowTest::answersAnActivationDuringTheCheckAfterIt() {
+void TestCheckUpdateWindow::answersAnActivationDuringTheCheckAfterIt() {
     LocalHttpServer server;
     QVERIFY(server.start());
     server.setReply(LocalHttpServer::page200(releasePage("[MERIDO]\r\nV=1.1\r\nD=x")));
@@ -434,5 +434,5 @@ void CheckUpdateWindowTest::answersAnActivationDuringTheCheckAfterIt() {
     QCOMPARE(form.ui.Label1->text(), QStringLiteral("NEW VERSION AVAILABLE 1.1 x"));
 }
 
-QTEST_MAIN(CheckUpdateWindowTest)
-#include "test_checkupd.moc"
+QTEST_MAIN(TestCheckUpdateWindow)
+#include "tst_checkupd.moc"

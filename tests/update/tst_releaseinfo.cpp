@@ -22,7 +22,7 @@ QString lines(std::initializer_list<QString> parts, const QString& lineBreak = "
 }
 }  // namespace
 
-class ReleaseInfoTest : public QObject {
+class TestReleaseInfo : public QObject {
     Q_OBJECT
 
 private slots:
@@ -36,7 +36,7 @@ private slots:
     void evaluatesThePage();
 };
 
-void ReleaseInfoTest::splitsAtEveryKindOfLineBreak_data() {
+void TestReleaseInfo::splitsAtEveryKindOfLineBreak_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QStringList>("expected");
 
@@ -55,13 +55,13 @@ void ReleaseInfoTest::splitsAtEveryKindOfLineBreak_data() {
     QTest::newRow("blanks stay in the line") << " a \n\tb" << QStringList{" a ", "\tb"};
 }
 
-void ReleaseInfoTest::splitsAtEveryKindOfLineBreak() {
+void TestReleaseInfo::splitsAtEveryKindOfLineBreak() {
     QFETCH(QString, body);
     QFETCH(QStringList, expected);
     QCOMPARE(splitPageLines(body), expected);
 }
 
-void ReleaseInfoTest::trimsBlanksAndControlCharacters_data() {
+void TestReleaseInfo::trimsBlanksAndControlCharacters_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
@@ -80,13 +80,13 @@ void ReleaseInfoTest::trimsBlanksAndControlCharacters_data() {
                                                          << "x\x7f";
 }
 
-void ReleaseInfoTest::trimsBlanksAndControlCharacters() {
+void TestReleaseInfo::trimsBlanksAndControlCharacters() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(trimControl(text), expected);
 }
 
-void ReleaseInfoTest::dropsTheNameBeforeTheFirstEquals_data() {
+void TestReleaseInfo::dropsTheNameBeforeTheFirstEquals_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
@@ -102,13 +102,13 @@ void ReleaseInfoTest::dropsTheNameBeforeTheFirstEquals_data() {
                                               << " 1.2";
 }
 
-void ReleaseInfoTest::dropsTheNameBeforeTheFirstEquals() {
+void TestReleaseInfo::dropsTheNameBeforeTheFirstEquals() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(valueAfterName(text), expected);
 }
 
-void ReleaseInfoTest::evaluatesThePage_data() {
+void TestReleaseInfo::evaluatesThePage_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<ReleasePageOutcome>("outcome");
@@ -218,7 +218,7 @@ void ReleaseInfoTest::evaluatesThePage_data() {
                                             << "" << 0.0f;
 }
 
-void ReleaseInfoTest::evaluatesThePage() {
+void TestReleaseInfo::evaluatesThePage() {
     QFETCH(QString, body);
     QFETCH(QLocale, locale);
     QFETCH(ReleasePageOutcome, outcome);
@@ -236,5 +236,5 @@ void ReleaseInfoTest::evaluatesThePage() {
     }
 }
 
-QTEST_GUILESS_MAIN(ReleaseInfoTest)
-#include "test_releaseinfo.moc"
+QTEST_GUILESS_MAIN(TestReleaseInfo)
+#include "tst_releaseinfo.moc"
