@@ -4,6 +4,7 @@
 #include "checkupd.h"
 #include "debug.h"
 #include "designedclientstyle.h"
+#include "extrapages.h"
 #include "firstlineonly.h"
 #include "glyphs.h"
 #include "numberformat.h"
@@ -43,8 +44,10 @@ TForm1::TForm1(QWidget* parent)
       Timer(new PollTimer(300, this)),
       ProgramFilePath(QCoreApplication::applicationFilePath()),
       CommandLineArgs(QCoreApplication::arguments().mid(1)),
-      UserConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)) {
+      UserConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
+      receiverExtras_(new ReceiverExtras(this)) {
     ui.setupUi(this);
+    new ExtraPages(*this, *receiverExtras_);
     setFixedSize(459, 309);
     for (QWidget* button : std::initializer_list<QWidget*>{ui.sbPageDown, ui.sbPageUp, ui.sbMode}) {
         setDesignedFont(button, QStringLiteral("Arial Narrow"), 11, false);

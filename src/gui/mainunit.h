@@ -2,6 +2,7 @@
 
 #include "lineframer.h"
 #include "polltimer.h"
+#include "receiverextras.h"
 #include "source.h"
 #include "ui_mainunit.h"
 
@@ -121,6 +122,8 @@ public:
     // For units beside the window that follow or drive it (the desktop's media controls).
     bool needNSE() const { return NeedNSE; }
     void requestVolume() { NeedVolume = true; }
+    // The receiver's state beyond what this window keeps (volume in dB, sound, zone 2).
+    ReceiverExtras& receiverExtras() const { return *receiverExtras_; }
 
 signals:
     void mainWindowClosed();
@@ -172,4 +175,5 @@ private:
     bool settingsUnreadable_ = false;  // the file was there at start but could not be read
     int timerDepth_ = 0;  // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;
+    ReceiverExtras* receiverExtras_;
 };

@@ -45,6 +45,7 @@ void TForm1::btnConnectClick() {
     PollAllowed = true;
     MuteState = 0;
     Timer->setEnabled(true);
+    receiverExtras_->reset();
 }
 
 void TForm1::closeReceiverSocket() {

@@ -65,6 +65,11 @@ void TForm1::queryTick() {
             SendQuery(query.line);
         }
     }
+    const QByteArray extra =
+        receiverExtras_->takeExtraQuery(CurrentSource != srcUndefined, !NeedVolume, MuteState != 0);
+    if (!extra.isEmpty()) {
+        SendQuery(extra);
+    }
 }
 
 void TForm1::SendQuery(const QByteArray& line) {

@@ -170,7 +170,8 @@ void MprisService::registerOnBus() {
 
 void MprisService::followWindow() {
     connect(&window_, &TForm1::panelTextChanged, this, &MprisService::scheduleRefresh);
-    connect(window_.ui.pbVolume, &QProgressBar::valueChanged, this, &MprisService::scheduleRefresh);
+    connect(&window_.receiverExtras(), &ReceiverExtras::changed, this,
+            &MprisService::scheduleRefresh);
     for (QAbstractButton* button :
          {window_.ui.btnPlay, window_.ui.btnStop, window_.ui.btnNext, window_.ui.btnPrev}) {
         button->installEventFilter(this);
@@ -249,8 +250,8 @@ void MprisService::setVolume(double volume) {
     if (std::isnan(volume)) {
         return;
     }
-    // The receiver's absolute volume takes two digits, 00 to 98.
-    const int level = qRound(qBound(0.0, volume * 100.0, 98.0));
+    // The receiver's absolute volume takes two digits, 00 to 98; full volume is 98.
+    const int level = qRound(qBound(0.0, volume * MaxLevel, MaxLevel));
     const QString command = QStringLiteral("MV%1").arg(level, 2, 10, QLatin1Char('0'));
     runLater(nullptr, [this, command] {
         window_.SendCommand(command);
@@ -272,8 +273,10 @@ QVariantMap MprisService::metadata() const {
     };
 }
 
+// The receiver's last level, half steps included: "MV445" is 44.5 of 98.
 double MprisService::volume() const {
-    return window_.ui.pbVolume->value() / 100.0;
+    const std::optional<ReceiverLevel> level = window_.receiverExtras().masterVolume();
+    return level ? level->scaleValue() / MaxLevel : 0.0;
 }
 
 bool MprisService::canPlay() const {
@@ -298,7 +301,7 @@ MprisService::Snapshot MprisService::snapshot() const {
             canPause(),
             canGoNext(),
             canGoPrevious(),
-            window_.ui.pbVolume->value(),
+            volume(),
             window_.needNSE(),
             shownMetadata.value(QStringLiteral("xesam:title")).toString(),
             shownMetadata.value(QStringLiteral("xesam:album")).toString()};
