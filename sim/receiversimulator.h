@@ -31,7 +31,7 @@ public:
     bool hasClient() const { return client_ != nullptr; }
 
     ReceiverState state() const { return receiver_.state(); }
-    void setState(const ReceiverState& state) { receiver_.setState(state); }
+    void setState(const ReceiverState& state);
     QList<QByteArray> displayRows() const { return receiver_.display().rows(); }
     SimulatorFaults faults() const { return faults_; }
     void setFaults(const SimulatorFaults& faults);
@@ -61,9 +61,12 @@ private:
     void queueOutput(const QByteArray& bytes);
     void writePending();
     QByteArray garbageLine();
+    void scheduleTimedReports();
+    void sendTimedReports();
 
     QTcpServer* server_;
     QTimer* splitTimer_;
+    QTimer* reportTimer_;  // the receiver's own reports as time passes (the sleep timer)
     QTcpSocket* client_ = nullptr;
     QByteArray partialLine_;
     QByteArray pendingOutput_;
