@@ -18,11 +18,12 @@ const QList<QByteArray> NoiseLines{"#NOISE", "@@ HELLO @@", "\nMV10", " SIUSB", 
 
 }  // namespace
 
-ReceiverSimulator::ReceiverSimulator(QObject* parent)
+ReceiverSimulator::ReceiverSimulator(QObject* parent, MsecClock clock)
     : QObject(parent),
       server_(new QTcpServer(this)),
       splitTimer_(new QTimer(this)),
-      reportTimer_(new QTimer(this)) {
+      reportTimer_(new QTimer(this)),
+      receiver_(std::move(clock)) {
     splitTimer_->setSingleShot(true);
     reportTimer_->setSingleShot(true);
     connect(reportTimer_, &QTimer::timeout, this, &ReceiverSimulator::sendTimedReports);

@@ -19,7 +19,8 @@ class QTimer;
 class ReceiverSimulator : public QObject {
     Q_OBJECT
 public:
-    explicit ReceiverSimulator(QObject* parent = nullptr);
+    // The clock drives the receiver's timed behaviour (disc play time, sleep timer).
+    explicit ReceiverSimulator(QObject* parent = nullptr, MsecClock clock = steadyClock());
     ~ReceiverSimulator() override;
 
     // Loopback addresses only, as this is a test tool. Port 0 takes a free port.
