@@ -390,6 +390,8 @@ private slots:
                      ">SLP?\r"};
         QTest::newRow("source word the window does not know")
             << Lines{">SI?\rMV?\rMU?\r", "<SIDVD\rMV50\rMUON\r", ">SI?\rMS?\r", ">SI?\rSLP?\r"};
+        QTest::newRow("volume and mute before the source") << Lines{
+            ">SI?\rMV?\rMU?\r", "<MV50\rMUOFF\r", ">SI?\r", "<SICD\r", ">BDSTATUS?\rMS?\r"};
         QTest::newRow("tuner") << Lines{"<SITUNER\rMV50\rMUOFF\r", ">TFAN?\rMS?\r",
                                         "<TMANFM\rMSSTEREO\r", ">TM?\rSLP?\r"};
     }
