@@ -18,6 +18,10 @@ namespace {
 
 using Lines = QList<QByteArray>;
 
+// How long to wait for bytes that should not come: longer than the receiving side's delayed
+// acknowledgement, which can hold back a second small line sent right after a first.
+constexpr int QuietMs = 150;
+
 struct PagesFixture : FormFixture {
     SoundPage* showSound() {
         form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("SoundSheet"));
@@ -35,7 +39,7 @@ struct PagesFixture : FormFixture {
         form->Timer->Tag = 0;
         form->TimerTimer();
         (void)peer->waitForReceivedSize(expected.size(), 2000);
-        QTest::qWait(30);
+        QTest::qWait(QuietMs);
         return peer->received();
     }
 
@@ -44,7 +48,7 @@ struct PagesFixture : FormFixture {
         peer->clearReceived();
         QTest::mouseClick(button, Qt::LeftButton);
         (void)peer->waitForReceivedSize(expected.size(), 2000);
-        QTest::qWait(30);
+        QTest::qWait(QuietMs);
         return peer->received();
     }
 };
@@ -390,6 +394,9 @@ private slots:
                      ">SLP?\r"};
         QTest::newRow("source word the window does not know")
             << Lines{">SI?\rMV?\rMU?\r", "<SIDVD\rMV50\rMUON\r", ">SI?\rMS?\r", ">SI?\rSLP?\r"};
+        QTest::newRow("mute before volume")
+            << Lines{">SI?\rMV?\rMU?\r", "<SICD\rMUOFF\r", ">BDSTATUS?\rMV?\r", "<MV50\r",
+                     ">BDSTATUS?\rMS?\r"};
         QTest::newRow("volume and mute before the source") << Lines{
             ">SI?\rMV?\rMU?\r", "<MV50\rMUOFF\r", ">SI?\r", "<SICD\r", ">BDSTATUS?\rMS?\r"};
         QTest::newRow("tuner") << Lines{"<SITUNER\rMV50\rMUOFF\r", ">TFAN?\rMS?\r",
