@@ -21,8 +21,9 @@ SoundPage::SoundPage(ReceiverExtras& extras, CommandSender send, QWidget* parent
         {ui.btnSleep90, "SLP090"},
         {ui.btnSleep120, "SLP120"},
     };
-    for (const auto& [button, command] : commands) {
-        connect(button, &QAbstractButton::clicked, this,
+    for (const auto& buttonCommand : commands) {
+        const char* command = buttonCommand.second;
+        connect(buttonCommand.first, &QAbstractButton::clicked, this,
                 [this, command] { send_(QString::fromLatin1(command)); });
     }
     connect(&extras_, &ReceiverExtras::changed, this, &SoundPage::showState);

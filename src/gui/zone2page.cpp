@@ -12,8 +12,9 @@ Zone2Page::Zone2Page(ReceiverExtras& extras, CommandSender send, QWidget* parent
         {ui.btnZone2Server, "Z2SERVER"}, {ui.btnZone2IRadio, "Z2IRADIO"},
         {ui.btnZone2Tuner, "Z2TUNER"},   {ui.btnZone2FollowMain, "Z2SOURCE"},
     };
-    for (const auto& [button, command] : commands) {
-        connect(button, &QAbstractButton::clicked, this,
+    for (const auto& buttonCommand : commands) {
+        const char* command = buttonCommand.second;
+        connect(buttonCommand.first, &QAbstractButton::clicked, this,
                 [this, command] { send_(QString::fromLatin1(command)); });
     }
     connect(ui.btnZone2Mute, &QAbstractButton::clicked, this, &Zone2Page::toggleMute);
