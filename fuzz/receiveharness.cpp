@@ -84,6 +84,9 @@ struct Snapshot {
     QByteArray pending;
     bool discarding = false;
     QStringList logged;  // log lines of received lines and dropped ones
+    // The receiver's state beyond the window's: the volume bar's level in dB, the volume limit,
+    // the sound mode, the sleep timer, zone 2's power, level and source.
+    QStringList extras;
 
     bool operator==(const Snapshot&) const = default;
 };
@@ -128,6 +131,10 @@ Snapshot takeSnapshot(TForm1& form, const TDebugForm& debugForm, const LineFrame
     s.pending = framer.pending();
     s.discarding = framer.isDiscarding();
     s.logged = receivedPartOfLog(debugForm);
+    const ReceiverExtras& extras = form.receiverExtras();
+    s.extras << form.ui.pbVolume->toolTip() << extras.volumeLimitText() << extras.soundModeText()
+             << extras.sleepTimerText() << extras.zone2PowerText() << extras.zone2VolumeText()
+             << extras.zone2SourceText();
     return s;
 }
 
@@ -177,6 +184,16 @@ void checkReachable(const Snapshot& s, QStringList& problems) {
         (transport && bandStep)) {
         problems << QStringLiteral("transport and band-step buttons disagree");
     }
+    // A level reads "---" or a signed number of dB with one decimal; a quick select is no mode.
+    static const QRegularExpression level(QStringLiteral(R"(^(---|[+-]?[0-9]+\.[0-9] dB)\z)"));
+    for (const QString& text : {s.extras[0], s.extras[1].mid(14), s.extras[5]}) {
+        if (!text.isEmpty() && !level.match(text).hasMatch()) {
+            problems << QStringLiteral("level shown as %1").arg(printable(text));
+        }
+    }
+    if (s.extras[2].startsWith(QLatin1String("QUICK"), Qt::CaseInsensitive)) {
+        problems << QStringLiteral("sound mode %1").arg(printable(s.extras[2]));
+    }
     if (isBand(TSource(s.source)) && s.panels[0] != QLatin1String(TSourceName[s.source])) {
         problems << QStringLiteral("band %1 but panel 0 shows %2")
                         .arg(QLatin1String(TSourceName[s.source]), printable(s.panels[0]));
@@ -209,6 +226,7 @@ QString describeDifference(const Snapshot& a, const Snapshot& b) {
     note(a.pending != b.pending || a.discarding != b.discarding, "partial line",
          QString::fromLatin1(a.pending), QString::fromLatin1(b.pending));
     note(a.logged != b.logged, "log", a.logged.join(u'|'), b.logged.join(u'|'));
+    note(a.extras != b.extras, "sound and zone 2", a.extras.join(u'|'), b.extras.join(u'|'));
     return d.join(QStringLiteral("; "));
 }
 
@@ -330,6 +348,7 @@ QString ReceiveHarness::run(QByteArrayView input) {
         form.ui.btnTuneDown->setEnabled(tuner);
         debugForm_->ui.Msgs->clear();
         debugForm_->ui.cbPause->setChecked(!(plan & LogShown));
+        form.receiverExtras().reset();
     };
     QStringList problems;
 

@@ -85,6 +85,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption makeOption(QStringLiteral("make"),
                                         QStringLiteral("Receiver make: marantz or denon."),
                                         QStringLiteral("make"), QStringLiteral("marantz"));
+    const QCommandLineOption noZone2Option(
+        QStringLiteral("no-zone2"),
+        QStringLiteral("No second zone: every Z2 command and query goes unanswered."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print what the receiver receives."));
     const QCommandLineOption ssdpPortOption(
@@ -96,8 +99,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("friendly-name"),
         QStringLiteral("The receiver's name in its device description."), QStringLiteral("name"),
         QStringLiteral("Living Room"));
-    parser.addOptions(
-        {listenOption, portOption, makeOption, verboseOption, ssdpPortOption, friendlyNameOption});
+    parser.addOptions({listenOption, portOption, makeOption, noZone2Option, verboseOption,
+                       ssdpPortOption, friendlyNameOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -137,6 +140,7 @@ int main(int argc, char* argv[]) {
     ReceiverSimulator simulator;
     ReceiverState state = simulator.state();
     state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
+    state.hasZone2 = !parser.isSet(noZone2Option);
     simulator.setState(state);
 
     if (parser.isSet(verboseOption)) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -18,9 +19,15 @@ const QList<QByteArray> NoiseLines{"#NOISE", "@@ HELLO @@", "\nMV10", " SIUSB", 
 
 }  // namespace
 
-ReceiverSimulator::ReceiverSimulator(QObject* parent)
-    : QObject(parent), server_(new QTcpServer(this)), splitTimer_(new QTimer(this)) {
+ReceiverSimulator::ReceiverSimulator(QObject* parent, MsecClock clock)
+    : QObject(parent),
+      server_(new QTcpServer(this)),
+      splitTimer_(new QTimer(this)),
+      reportTimer_(new QTimer(this)),
+      receiver_(std::move(clock)) {
     splitTimer_->setSingleShot(true);
+    reportTimer_->setSingleShot(true);
+    connect(reportTimer_, &QTimer::timeout, this, &ReceiverSimulator::sendTimedReports);
     connect(splitTimer_, &QTimer::timeout, this, &ReceiverSimulator::writePending);
     connect(server_, &QTcpServer::newConnection, this, &ReceiverSimulator::acceptConnections);
 }
@@ -75,6 +82,11 @@ void ReceiverSimulator::close() {
 
 bool ReceiverSimulator::isListening() const {
     return server_->isListening();
+}
+
+void ReceiverSimulator::setState(const ReceiverState& state) {
+    receiver_.setState(state);
+    scheduleTimedReports();
 }
 
 void ReceiverSimulator::setFaults(const SimulatorFaults& faults) {
@@ -236,6 +248,24 @@ void ReceiverSimulator::handleLine(const QByteArray& line) {
     if (!faults_.silent) {
         sendReply(reply.lines);
     }
+    scheduleTimedReports();
+}
+
+void ReceiverSimulator::scheduleTimedReports() {
+    if (const std::optional<qint64> due = receiver_.msUntilNextReport()) {
+        reportTimer_->start(int(std::min<qint64>(*due, std::numeric_limits<int>::max())));
+    } else {
+        reportTimer_->stop();
+    }
+}
+
+// Changes the receiver makes on its own go to the client like any other status line.
+void ReceiverSimulator::sendTimedReports() {
+    const QList<QByteArray> lines = receiver_.timedReports();
+    if (!faults_.silent) {
+        sendReply(lines);
+    }
+    scheduleTimedReports();
 }
 
 void ReceiverSimulator::sendReply(const QList<QByteArray>& lines) {

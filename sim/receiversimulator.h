@@ -19,7 +19,8 @@ class QTimer;
 class ReceiverSimulator : public QObject {
     Q_OBJECT
 public:
-    explicit ReceiverSimulator(QObject* parent = nullptr);
+    // The clock drives the receiver's timed behaviour (disc play time, sleep timer).
+    explicit ReceiverSimulator(QObject* parent = nullptr, MsecClock clock = steadyClock());
     ~ReceiverSimulator() override;
 
     // Loopback addresses only, as this is a test tool, or one of the test network 198.18.0.0/15
@@ -33,7 +34,7 @@ public:
     bool hasClient() const { return client_ != nullptr; }
 
     ReceiverState state() const { return receiver_.state(); }
-    void setState(const ReceiverState& state) { receiver_.setState(state); }
+    void setState(const ReceiverState& state);
     QList<QByteArray> displayRows() const { return receiver_.display().rows(); }
     SimulatorFaults faults() const { return faults_; }
     void setFaults(const SimulatorFaults& faults);
@@ -70,9 +71,12 @@ private:
     void queueOutput(const QByteArray& bytes);
     void writePending();
     QByteArray garbageLine();
+    void scheduleTimedReports();
+    void sendTimedReports();
 
     QTcpServer* server_;
     QTimer* splitTimer_;
+    QTimer* reportTimer_;  // the receiver's own reports as time passes (the sleep timer)
     QTcpSocket* client_ = nullptr;
     QList<QTcpSocket*> forgotten_;  // left open by forgetConnections without the privilege
     QByteArray partialLine_;

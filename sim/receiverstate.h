@@ -34,6 +34,16 @@ struct ReceiverState {
     // When not empty, "BDSTATUS?" answers with exactly this record instead of one built from
     // the disc fields above.
     QByteArray discRecord;
+    // The surround mode the receiver runs, as it reports it after "MS".
+    QByteArray soundMode = "STEREO";
+    // Minutes left on the sleep timer, 0 when it is off; it counts down by the minute.
+    int sleepMinutes = 0;
+    // A receiver without a second zone ignores every "Z2" command and query.
+    bool hasZone2 = true;
+    bool zone2On = false;
+    int zone2VolumeHalfSteps = 80;  // 40, reported "Z240"
+    bool zone2Muted = false;
+    QByteArray zone2Source = "SOURCE";  // follows the main zone
 };
 
 inline constexpr int MaxVolumeHalfSteps = 196;  // 98, the receiver's "MVMAX 98"

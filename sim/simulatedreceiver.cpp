@@ -38,6 +38,46 @@ QByteArray twoDigits(int value) {
     return QByteArray::number(value).rightJustified(2, '0');
 }
 
+// A level in the receiver's digits: two for the whole value, a third digit 5 for the half step.
+QByteArray levelDigits(int halfSteps) {
+    return twoDigits(halfSteps / 2) + (halfSteps % 2 != 0 ? "5" : "");
+}
+
+// The reverse; nullopt for any other form and for levels above the top of the scale.
+std::optional<int> halfStepsOf(const QByteArray& digits) {
+    const bool wellFormed =
+        (digits.size() == 2 || (digits.size() == 3 && digits[2] == '5')) && isDigits(digits);
+    if (!wellFormed) {
+        return std::nullopt;
+    }
+    const int halfSteps = digits.left(2).toInt() * 2 + (digits.size() == 3 ? 1 : 0);
+    if (halfSteps > MaxVolumeHalfSteps) {
+        return std::nullopt;
+    }
+    return halfSteps;
+}
+
+// What the receiver runs after a sound mode command: a surround mode for the kinds of content,
+// the named mode for the others.
+QByteArray resolvedSoundMode(const QByteArray& word) {
+    static const QHash<QByteArray, QByteArray> resolved{
+        {"MOVIE", "DOLBY DIGITAL"}, {"MUSIC", "MULTI CH STEREO"}, {"GAME", "DTS SURROUND"},
+        {"AUTO", "DOLBY DIGITAL"},  {"DIRECT", "DIRECT"},         {"PURE DIRECT", "PURE DIRECT"},
+        {"STEREO", "STEREO"},
+    };
+    return resolved.value(word);
+}
+
+// The modes "MSLEFT" and "MSRIGHT" step through.
+const QList<QByteArray>& soundModeCycle() {
+    static const QList<QByteArray> modes{"STEREO",        "DIRECT",       "PURE DIRECT",
+                                         "DOLBY DIGITAL", "DTS SURROUND", "MULTI CH STEREO"};
+    return modes;
+}
+
+constexpr qint64 MsPerMinute = 60'000;
+constexpr int LongestSleepMinutes = 120;
+
 int wrapped(int value, int lowest, int highest) {
     if (value > highest) {
         return lowest;
@@ -70,13 +110,46 @@ const QList<QByteArray>& SimulatedReceiver::dabStations() {
 ReceiverState SimulatedReceiver::state() const {
     ReceiverState snapshot = state_;
     snapshot.discElapsedSeconds = discSeconds();
+    snapshot.sleepMinutes = sleepMinutesLeft();
     return snapshot;
+}
+
+QList<QByteArray> SimulatedReceiver::timedReports() {
+    if (state_.sleepMinutes == 0) {
+        return {};
+    }
+    const int left = sleepMinutesLeft();
+    if (left == sleepMinutesReported_) {
+        return {};
+    }
+    sleepMinutesReported_ = left;
+    if (left > 0) {
+        return {sleepLine()};
+    }
+    state_.sleepMinutes = 0;
+    state_.powerOn = false;
+    return {"SLPOFF", "PWSTANDBY"};
+}
+
+std::optional<qint64> SimulatedReceiver::msUntilNextReport() const {
+    if (state_.sleepMinutes == 0) {
+        return std::nullopt;
+    }
+    if (sleepMinutesLeft() != sleepMinutesReported_) {
+        return 0;
+    }
+    const qint64 elapsed = clock_() - sleepClockStartMs_;
+    return MsPerMinute - elapsed % MsPerMinute;
 }
 
 void SimulatedReceiver::setState(const ReceiverState& state) {
     state_ = state;
     state_.volumeHalfSteps = std::clamp(state_.volumeHalfSteps, 0, MaxVolumeHalfSteps);
+    state_.zone2VolumeHalfSteps = std::clamp(state_.zone2VolumeHalfSteps, 0, MaxVolumeHalfSteps);
+    state_.sleepMinutes = std::clamp(state_.sleepMinutes, 0, LongestSleepMinutes);
     discClockStartMs_ = clock_();
+    sleepClockStartMs_ = clock_();
+    sleepMinutesReported_ = state_.sleepMinutes;
     display_.setMake(state_.make);
 }
 
@@ -105,6 +178,15 @@ bool SimulatedReceiver::answerQuery(const QByteArray& line, QList<QByteArray>& o
         out.append(discLine());
     } else if (line == "NSE") {
         out.append(display_.rows());
+    } else if (line == "MS?") {
+        out.append("MS" + state_.soundMode);
+    } else if (line == "SLP?") {
+        sleepMinutesReported_ = sleepMinutesLeft();
+        out.append(sleepLine());
+    } else if (line == "Z2?" && state_.hasZone2) {
+        out.append(zone2StatusLines());
+    } else if (line == "Z2MU?" && state_.hasZone2) {
+        out.append(state_.zone2Muted ? "Z2MUON" : "Z2MUOFF");
     } else {
         return false;
     }
@@ -160,6 +242,15 @@ bool SimulatedReceiver::applyCommand(const QByteArray& line, QList<QByteArray>& 
     if (line.startsWith("SI")) {
         return applySource(line.mid(2), out);
     }
+    if (line.startsWith("MS")) {
+        return applySoundMode(line.mid(2), out);
+    }
+    if (line.startsWith("SLP")) {
+        return applySleep(line.mid(3), out);
+    }
+    if (line.startsWith("Z2")) {
+        return applyZone2(line.mid(2), out);
+    }
     if (line.startsWith("MV")) {
         return applyVolume(line, out);
     }
@@ -191,17 +282,10 @@ bool SimulatedReceiver::applyVolume(const QByteArray& line, QList<QByteArray>& o
         halfSteps = std::min(halfSteps + 1, MaxVolumeHalfSteps);
     } else if (line == "MVDOWN") {
         halfSteps = std::max(halfSteps - 1, 0);
+    } else if (const std::optional<int> level = halfStepsOf(line.mid(2))) {
+        halfSteps = *level;
     } else {
-        const QByteArray digits = line.mid(2);
-        const bool wellFormed =
-            (digits.size() == 2 || (digits.size() == 3 && digits[2] == '5')) && isDigits(digits);
-        if (!wellFormed) {
-            return false;
-        }
-        halfSteps = digits.left(2).toInt() * 2 + (digits.size() == 3 ? 1 : 0);
-        if (halfSteps > MaxVolumeHalfSteps) {
-            return false;
-        }
+        return false;
     }
     state_.volumeHalfSteps = halfSteps;
     out.append(volumeLines());
@@ -287,12 +371,105 @@ void SimulatedReceiver::applyDisc(const QByteArray& line, QList<QByteArray>& out
     out.append(discLine());
 }
 
-QList<QByteArray> SimulatedReceiver::volumeLines() const {
-    QByteArray level = "MV" + twoDigits(state_.volumeHalfSteps / 2);
-    if (state_.volumeHalfSteps % 2 != 0) {
-        level += '5';
+// A mode change is reported as the present mode once more, then the new one.
+bool SimulatedReceiver::applySoundMode(const QByteArray& word, QList<QByteArray>& out) {
+    // Quick selects recall the user's presets; the receiver confirms the preset, not a mode.
+    static const QList<QByteArray> quickSelects{"QUICK1", "QUICK2", "QUICK3", "QUICK4", "QUICK5"};
+    if (quickSelects.contains(word) ||
+        (word.endsWith(" MEMORY") && quickSelects.contains(word.chopped(7)))) {
+        out.append("MS" + word);
+        return true;
     }
-    return {level, "MVMAX " + QByteArray::number(MaxVolumeHalfSteps / 2)};
+    QByteArray mode;
+    if (word == "LEFT" || word == "RIGHT") {
+        const QList<QByteArray>& cycle = soundModeCycle();
+        const int current = std::max(0, int(cycle.indexOf(state_.soundMode)));
+        const int step = word == "RIGHT" ? 1 : -1;
+        mode = cycle[(current + step + cycle.size()) % cycle.size()];
+    } else {
+        mode = resolvedSoundMode(word);
+    }
+    if (mode.isEmpty()) {
+        return false;
+    }
+    out.append("MS" + state_.soundMode);
+    if (mode != state_.soundMode) {
+        state_.soundMode = mode;
+        out.append("MS" + mode);
+    }
+    return true;
+}
+
+// "SLPOFF", or "SLP" with three digits from 001 to 120.
+bool SimulatedReceiver::applySleep(const QByteArray& argument, QList<QByteArray>& out) {
+    int minutes = 0;
+    if (argument != "OFF") {
+        if (argument.size() != 3 || !isDigits(argument)) {
+            return false;
+        }
+        minutes = argument.toInt();
+        if (minutes < 1 || minutes > LongestSleepMinutes) {
+            return false;
+        }
+    }
+    state_.sleepMinutes = minutes;
+    sleepClockStartMs_ = clock_();
+    sleepMinutesReported_ = minutes;
+    out.append(sleepLine());
+    return true;
+}
+
+bool SimulatedReceiver::applyZone2(const QByteArray& rest, QList<QByteArray>& out) {
+    if (!state_.hasZone2) {
+        return false;
+    }
+    ReceiverState& s = state_;
+    if (rest == "ON" || rest == "OFF") {
+        s.zone2On = rest == "ON";
+    } else if (rest == "MUON" || rest == "MUOFF") {
+        s.zone2Muted = rest == "MUON";
+    } else if (rest == "SOURCE" || sourceWords().contains(rest)) {
+        s.zone2Source = rest;
+    } else {
+        if (rest == "UP") {
+            s.zone2VolumeHalfSteps = std::min(s.zone2VolumeHalfSteps + 1, MaxVolumeHalfSteps);
+        } else if (rest == "DOWN") {
+            s.zone2VolumeHalfSteps = std::max(s.zone2VolumeHalfSteps - 1, 0);
+        } else if (const std::optional<int> level = halfStepsOf(rest)) {
+            s.zone2VolumeHalfSteps = *level;
+        } else {
+            return false;
+        }
+        out.append("Z2" + levelDigits(s.zone2VolumeHalfSteps));
+        return true;
+    }
+    out.append("Z2" + rest);
+    return true;
+}
+
+QList<QByteArray> SimulatedReceiver::volumeLines() const {
+    return {"MV" + levelDigits(state_.volumeHalfSteps),
+            "MVMAX " + QByteArray::number(MaxVolumeHalfSteps / 2)};
+}
+
+QByteArray SimulatedReceiver::sleepLine() const {
+    const int left = sleepMinutesLeft();
+    return left == 0 ? QByteArray("SLPOFF")
+                     : "SLP" + QByteArray::number(left).rightJustified(3, '0');
+}
+
+int SimulatedReceiver::sleepMinutesLeft() const {
+    if (state_.sleepMinutes == 0) {
+        return 0;
+    }
+    const qint64 elapsedMinutes = (clock_() - sleepClockStartMs_) / MsPerMinute;
+    return int(std::max<qint64>(0, state_.sleepMinutes - elapsedMinutes));
+}
+
+// The answer to "Z2?": power, source, volume.
+QList<QByteArray> SimulatedReceiver::zone2StatusLines() const {
+    return {state_.zone2On ? "Z2ON" : "Z2OFF", "Z2" + state_.zone2Source,
+            "Z2" + levelDigits(state_.zone2VolumeHalfSteps)};
 }
 
 QByteArray SimulatedReceiver::bandLine() const {

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <optional>
+
 // What the receiver does with one command line.
 struct ReceiverReply {
     bool understood = false;  // false: not a command or query this receiver knows; ignored
@@ -23,6 +25,12 @@ public:
 
     ReceiverState state() const;
     void setState(const ReceiverState& state);
+
+    // Lines the receiver sends of its own accord because time has passed (the sleep timer
+    // counting down, and the standby when it runs out); empty when nothing is due.
+    QList<QByteArray> timedReports();
+    // Milliseconds until timedReports() has something to say; nullopt while nothing runs.
+    std::optional<qint64> msUntilNextReport() const;
     const SimulatedDisplay& display() const { return display_; }
 
     // The source words the receiver accepts after "SI".
@@ -41,15 +49,23 @@ private:
     void stepFrequency(int direction, QList<QByteArray>& out);
     void stepDabStation(int direction, QList<QByteArray>& out);
     void applyDisc(const QByteArray& line, QList<QByteArray>& out);
+    bool applySoundMode(const QByteArray& word, QList<QByteArray>& out);
+    bool applySleep(const QByteArray& argument, QList<QByteArray>& out);
+    bool applyZone2(const QByteArray& rest, QList<QByteArray>& out);
 
     QList<QByteArray> volumeLines() const;
     QByteArray bandLine() const;
     QByteArray frequencyLine() const;
     QByteArray discLine() const;
     int discSeconds() const;
+    QByteArray sleepLine() const;
+    int sleepMinutesLeft() const;
+    QList<QByteArray> zone2StatusLines() const;
 
     MsecClock clock_;
     ReceiverState state_;
     SimulatedDisplay display_;
-    qint64 discClockStartMs_ = 0;  // clock reading at which discElapsedSeconds was current
+    qint64 discClockStartMs_ = 0;   // clock reading at which discElapsedSeconds was current
+    qint64 sleepClockStartMs_ = 0;  // clock reading at which sleepMinutes was current
+    int sleepMinutesReported_ = 0;  // what the receiver last said of the sleep timer
 };

@@ -6,7 +6,8 @@
 
 #include <type_traits>
 
-SimulatorRunner::SimulatorRunner() : simulator_(new ReceiverSimulator) {
+SimulatorRunner::SimulatorRunner(MsecClock clock)
+    : simulator_(new ReceiverSimulator(nullptr, std::move(clock))) {
     thread_.setObjectName(QStringLiteral("receiver simulator"));
     simulator_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, simulator_, &QObject::deleteLater);

@@ -14,7 +14,8 @@ class ReceiverSimulator;
 // socket calls still gets answers. Every member may be called from any other thread.
 class SimulatorRunner {
 public:
-    SimulatorRunner();
+    // The clock is read in the simulator's thread.
+    explicit SimulatorRunner(MsecClock clock = steadyClock());
     ~SimulatorRunner();
     SimulatorRunner(const SimulatorRunner&) = delete;
     SimulatorRunner& operator=(const SimulatorRunner&) = delete;

@@ -12,7 +12,9 @@
 #include "receiverfinder.h"
 #include "simulatedupnpdevice.h"
 #include "simulatorrunner.h"
+#include "soundpage.h"
 #include "station.h"
+#include "zone2page.h"
 
 #include <QApplication>
 #include <QDir>
@@ -234,6 +236,39 @@ int main(int argc, char* argv[]) {
     Form1.ui.edCmd->setText(QStringLiteral("MV45"));
     QTest::qWait(300);
     shooter.save(Form1, QStringLiteral("options"));
+
+    // Sound: MOVIE pressed (the receiver runs a surround mode for it) and an hour's sleep timer.
+    Form1.ui.PageControl1->setCurrentWidget(
+        Form1.findChild<QWidget*>(QStringLiteral("SoundSheet")));
+    if (auto* sound = Form1.findChild<SoundPage*>()) {
+        sound->ui.btnMovie->click();
+        sound->ui.btnSleep60->click();
+        waitFor([&] { return sound->ui.lbSleepTimer->text() == QStringLiteral("Sleep: 60 min"); },
+                "the sleep timer");
+        waitFor([&] { return !sound->ui.lbVolumeLimit->text().isEmpty(); }, "the volume limit");
+        QTest::qWait(600);
+        shooter.save(Form1, QStringLiteral("sound"));
+    } else {
+        err() << "the Sound page was not built" << Qt::endl;
+        return 1;
+    }
+
+    // Zone 2: switched on, fed from the media server, two steps up.
+    Form1.ui.PageControl1->setCurrentWidget(
+        Form1.findChild<QWidget*>(QStringLiteral("Zone2Sheet")));
+    if (auto* zone2 = Form1.findChild<Zone2Page*>()) {
+        zone2->ui.btnZone2On->click();
+        zone2->ui.btnZone2Server->click();
+        zone2->ui.btnZone2VolUp->click();
+        zone2->ui.btnZone2VolUp->click();
+        waitFor([&] { return zone2->ui.lbZone2Source->text() == QStringLiteral("SERVER"); },
+                "zone 2's source");
+        QTest::qWait(600);
+        shooter.save(Form1, QStringLiteral("zone2"));
+    } else {
+        err() << "the Zone 2 page was not built" << Qt::endl;
+        return 1;
+    }
 
     // "Find receivers" in the address box: the menu listing the simulator.
     Form1.ui.PageControl1->setCurrentWidget(Form1.ui.TabSheet1);

@@ -5,6 +5,7 @@
 #include "checkupd.h"
 #include "debug.h"
 #include "designedclientstyle.h"
+#include "extrapages.h"
 #include "firstlineonly.h"
 #include "glyphs.h"
 #include "linkmessages.h"
@@ -47,8 +48,10 @@ TForm1::TForm1(QWidget* parent)
       programFilePath(QCoreApplication::applicationFilePath()),
       commandLineArgs(QCoreApplication::arguments().mid(1)),
       userConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
-      ReceiverPort(quint16(settingDefinition(SettingKey::ReceiverPort).number)) {
+      ReceiverPort(quint16(settingDefinition(SettingKey::ReceiverPort).number)),
+      receiverExtras_(new ReceiverExtras(this)) {
     ui.setupUi(this);
+    new ExtraPages(*this, *receiverExtras_);
     setFixedSize(459, 309);
     for (QWidget* button : std::initializer_list<QWidget*>{ui.sbPageDown, ui.sbPageUp, ui.sbMode}) {
         setDesignedFont(button, QStringLiteral("Arial Narrow"), 11, false);

@@ -18,6 +18,7 @@
 
 #include "lineframer.h"
 #include "polltimer.h"
+#include "receiverextras.h"
 #include "source.h"
 #include "ui_mainunit.h"
 
@@ -145,6 +146,8 @@ public:
     // True while a connection made by Connect or by an automatic reconnect is up and has not
     // been found lost.
     bool linkUp() const { return linkUp_; }
+    // The receiver's state beyond what this window keeps (volume in dB, sound, zone 2).
+    ReceiverExtras& receiverExtras() const { return *receiverExtras_; }
 
 signals:
     void mainWindowClosed();
@@ -208,4 +211,5 @@ private:
     int timerDepth_ = 0;   // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;
     bool sendFailuresLogged_ = false;  // while a desktop call runs a handler
+    ReceiverExtras* receiverExtras_;
 };

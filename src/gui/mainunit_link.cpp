@@ -54,6 +54,7 @@ void TForm1::linkEstablished() {
     PollAllowed = true;
     MuteState = 0;
     Timer->setEnabled(true);
+    receiverExtras_->reset();
     reconnect_->linkOpened(linkAddress_, ReceiverPort);
     setLinkUp(true);
 }

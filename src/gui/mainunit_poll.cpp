@@ -64,6 +64,12 @@ void TForm1::queryTick() {
             SendQuery(query.line);
         }
     }
+    // After the window's own queries, at most one about the receiver's other state.
+    const QByteArray extra =
+        receiverExtras_->takeExtraQuery(CurrentSource != srcUndefined, !NeedVolume, MuteState != 0);
+    if (!extra.isEmpty()) {
+        SendQuery(extra);
+    }
 }
 
 void TForm1::SendQuery(const QByteArray& line) {

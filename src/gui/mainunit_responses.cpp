@@ -38,6 +38,7 @@ void TForm1::HandleResponse(const QByteArray& received) {
     if (upper.startsWith("MU")) {
         HandleMU(upper);
     }
+    receiverExtras_->handleLine(line);
     QCoreApplication::processEvents();
 }
 

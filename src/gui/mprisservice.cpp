@@ -172,7 +172,8 @@ void MprisService::registerOnBus() {
 void MprisService::followWindow() {
     connect(&window_, &TForm1::panelTextChanged, this, &MprisService::scheduleRefresh);
     connect(&window_, &TForm1::linkStateChanged, this, &MprisService::linkChanged);
-    connect(window_.ui.pbVolume, &QProgressBar::valueChanged, this, &MprisService::scheduleRefresh);
+    connect(&window_.receiverExtras(), &ReceiverExtras::changed, this,
+            &MprisService::scheduleRefresh);
     for (QAbstractButton* button :
          {window_.ui.btnPlay, window_.ui.btnStop, window_.ui.btnNext, window_.ui.btnPrev}) {
         button->installEventFilter(this);
@@ -336,8 +337,8 @@ void MprisService::setVolume(double volume) {
     if (std::isnan(volume) || refused(QStringLiteral("Volume"))) {
         return;
     }
-    // The receiver's absolute volume takes two digits, 00 to 98.
-    pendingLevel_ = qRound(qBound(0.0, volume * 100.0, 98.0));
+    // The receiver's absolute volume takes two digits, 00 to 98; full volume is 98.
+    pendingLevel_ = qRound(qBound(0.0, volume * MaxLevel, MaxLevel));
     scheduleVolumeSend();
 }
 
@@ -385,8 +386,10 @@ QVariantMap MprisService::metadata() const {
     };
 }
 
+// The receiver's last level, half steps included: "MV445" is 44.5 of 98.
 double MprisService::volume() const {
-    return window_.ui.pbVolume->value() / 100.0;
+    const std::optional<ReceiverLevel> level = window_.receiverExtras().masterVolume();
+    return level ? level->scaleValue() / MaxLevel : 0.0;
 }
 
 bool MprisService::canPlay() const {
@@ -411,7 +414,7 @@ MprisService::Snapshot MprisService::snapshot() const {
             canPause(),
             canGoNext(),
             canGoPrevious(),
-            window_.ui.pbVolume->value(),
+            volume(),
             playing(),
             shownMetadata.value(QStringLiteral("xesam:title")).toString(),
             shownMetadata.value(QStringLiteral("xesam:album")).toString()};

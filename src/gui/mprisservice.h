@@ -26,6 +26,7 @@ public:
     static const QString PlayerInterface;
     static const QString TrackId;
     static const QString DesktopEntry;
+    static constexpr double MaxLevel = 98.0;  // the top of the receiver's volume scale
 
     // The window must outlive the service.
     explicit MprisService(TForm1& window, QObject* parent = nullptr);
@@ -62,7 +63,7 @@ private:
         bool canPause = false;
         bool canGoNext = false;
         bool canGoPrevious = false;
-        int volume = 0;
+        double volume = 0.0;
         bool playing = false;
         QString title;
         QString album;

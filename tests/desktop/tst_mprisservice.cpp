@@ -343,9 +343,11 @@ private slots:
     void volumeSendsTheAbsoluteCommand_data() {
         QTest::addColumn<double>("volume");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("0.45") << 0.45 << QByteArray("MV45\r");
-        QTest::newRow("full is the receiver's top, 98") << 1.0 << QByteArray("MV98\r");
-        QTest::newRow("0.985 rounds up and is bounded") << 0.985 << QByteArray("MV98\r");
+        // Full volume is the receiver's top, 98.
+        QTest::newRow("45 of 98") << 45 / 98.0 << QByteArray("MV45\r");
+        QTest::newRow("half is 49") << 0.5 << QByteArray("MV49\r");
+        QTest::newRow("full") << 1.0 << QByteArray("MV98\r");
+        QTest::newRow("0.995 rounds up to the top") << 0.995 << QByteArray("MV98\r");
         QTest::newRow("0.07 keeps two digits") << 0.07 << QByteArray("MV07\r");
         QTest::newRow("0.004 rounds down to 00") << 0.004 << QByteArray("MV00\r");
         QTest::newRow("below zero is 00") << -0.3 << QByteArray("MV00\r");
@@ -367,7 +369,7 @@ private slots:
         const int level = wire.mid(2, 2).toInt();
         f.deliver("MV" + wire.mid(2, 2) + '\r');
         QCOMPARE(f.form->ui.pbVolume->value(), level);
-        QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), level / 100.0);
+        QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), level / 98.0);
     }
 
     // A media widget's slider: 20 levels in 150 ms from a client of its own. The latest level
@@ -559,7 +561,12 @@ private slots:
         for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
             QVERIFY2(player.value(QLatin1String(name)).toBool(), name);
         }
-        QCOMPARE(player.value(QStringLiteral("Volume")).toDouble(), 0.5);
+        QCOMPARE(player.value(QStringLiteral("Volume")).toDouble(), 50 / 98.0);
+        // The level with its half step; the older models' minimum is silence.
+        f.deliver("MV445\r");
+        QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), 44.5 / 98.0);
+        f.deliver("MV99\r");
+        QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), 0.0);
         QVariantMap metadata = toMap(player.value(QStringLiteral("Metadata")));
         QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("CD"));
         QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("CD"));
@@ -597,7 +604,11 @@ private slots:
                      QStringLiteral("CD"));
 
         f.deliver("MV37\r");
-        QTRY_COMPARE(recorder.latest(QStringLiteral("Volume")).toDouble(), 0.37);
+        QTRY_COMPARE(recorder.latest(QStringLiteral("Volume")).toDouble(), 37 / 98.0);
+        // A half step is a change the bar does not show.
+        f.deliver("MV375\r");
+        QTRY_COMPARE(recorder.latest(QStringLiteral("Volume")).toDouble(), 37.5 / 98.0);
+        QCOMPARE(f.form->ui.pbVolume->value(), 37);
 
         f.deliver("BDSTATUS ABCDEFGHIJK0003XYZ0110\r");
         QTRY_COMPARE(toMap(recorder.latest(QStringLiteral("Metadata")))
@@ -627,7 +638,7 @@ private slots:
         // A status line that changes nothing shown sends no signal.
         QTest::qWait(100);
         const qsizetype count = recorder.signals_.size();
-        f.deliver("MV37\r");
+        f.deliver("MV375\r");
         QTest::qWait(200);
         QCOMPARE(recorder.signals_.size(), count);
     }

@@ -118,6 +118,10 @@ private slots:
         S::NeedVolume(*f.form) = needVolume;
         S::MuteState(*f.form) = mute;
         S::NeedNSE(*f.form) = needNse;
+        // The receiver's other states are known: only the window's own queries are due.
+        for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF"}) {
+            f.form->receiverExtras().handleLine(line);
+        }
         f.form->Timer->Tag = 0;
         f.form->TimerTimer();
         QCOMPARE(f.form->Timer->Tag, 1);

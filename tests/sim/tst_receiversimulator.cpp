@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -74,6 +75,7 @@ private slots:
     void waitForCommandServesCallerEvents();
     void pushedLinesAndBytesGoOutAsGiven();
     void stateSetFromTestIsReported();
+    void sleepTimerReportsEachMinute();
     void refusesNonLoopbackAddress();
 
 private:
@@ -221,6 +223,62 @@ void ReceiverSimulatorTest::replies_data() {
                             "NS9E", "NS9M", "NS9K"}) {
         QTest::newRow(key) << L{} << QByteArray(key) << QByteArray();
     }
+
+    // Sound modes: the present mode once more, then the one the receiver runs.
+    QTest::newRow("MS?") << L{} << QByteArray("MS?") << QByteArray("MSSTEREO\r");
+    QTest::newRow("MSMOVIE") << L{} << QByteArray("MSMOVIE")
+                             << QByteArray("MSSTEREO\rMSDOLBY DIGITAL\r");
+    QTest::newRow("MSMUSIC after MSMOVIE") << L{"MSMOVIE"} << QByteArray("MSMUSIC")
+                                           << QByteArray("MSDOLBY DIGITAL\rMSMULTI CH STEREO\r");
+    QTest::newRow("MSGAME") << L{} << QByteArray("MSGAME")
+                            << QByteArray("MSSTEREO\rMSDTS SURROUND\r");
+    QTest::newRow("MSAUTO") << L{} << QByteArray("MSAUTO")
+                            << QByteArray("MSSTEREO\rMSDOLBY DIGITAL\r");
+    QTest::newRow("MSPURE DIRECT")
+        << L{} << QByteArray("MSPURE DIRECT") << QByteArray("MSSTEREO\rMSPURE DIRECT\r");
+    QTest::newRow("MSDIRECT") << L{} << QByteArray("MSDIRECT")
+                              << QByteArray("MSSTEREO\rMSDIRECT\r");
+    QTest::newRow("MSSTEREO unchanged")
+        << L{} << QByteArray("MSSTEREO") << QByteArray("MSSTEREO\r");
+    QTest::newRow("MSRIGHT") << L{} << QByteArray("MSRIGHT") << QByteArray("MSSTEREO\rMSDIRECT\r");
+    QTest::newRow("MSLEFT wraps") << L{} << QByteArray("MSLEFT")
+                                  << QByteArray("MSSTEREO\rMSMULTI CH STEREO\r");
+    QTest::newRow("MS? after MSMOVIE")
+        << L{"MSMOVIE"} << QByteArray("MS?") << QByteArray("MSDOLBY DIGITAL\r");
+    QTest::newRow("MSQUICK1") << L{} << QByteArray("MSQUICK1") << QByteArray("MSQUICK1\r");
+    QTest::newRow("MSQUICK1 MEMORY")
+        << L{} << QByteArray("MSQUICK1 MEMORY") << QByteArray("MSQUICK1 MEMORY\r");
+    QTest::newRow("MS? after quick select")
+        << L{"MSQUICK2"} << QByteArray("MS?") << QByteArray("MSSTEREO\r");
+    QTest::newRow("MS unknown mode") << L{} << QByteArray("MSOPERA") << QByteArray();
+
+    QTest::newRow("SLP?") << L{} << QByteArray("SLP?") << QByteArray("SLPOFF\r");
+    QTest::newRow("SLP030") << L{} << QByteArray("SLP030") << QByteArray("SLP030\r");
+    QTest::newRow("SLP? running") << L{"SLP120"} << QByteArray("SLP?") << QByteArray("SLP120\r");
+    QTest::newRow("SLPOFF") << L{"SLP060"} << QByteArray("SLPOFF") << QByteArray("SLPOFF\r");
+    QTest::newRow("SLP000") << L{} << QByteArray("SLP000") << QByteArray();
+    QTest::newRow("SLP121") << L{} << QByteArray("SLP121") << QByteArray();
+    QTest::newRow("SLP two digits") << L{} << QByteArray("SLP30") << QByteArray();
+
+    QTest::newRow("Z2?") << L{} << QByteArray("Z2?") << QByteArray("Z2OFF\rZ2SOURCE\rZ240\r");
+    QTest::newRow("Z2? after changes")
+        << L{"Z2ON", "Z2CD", "Z2UP"} << QByteArray("Z2?") << QByteArray("Z2ON\rZ2CD\rZ2405\r");
+    QTest::newRow("Z2MU?") << L{} << QByteArray("Z2MU?") << QByteArray("Z2MUOFF\r");
+    QTest::newRow("Z2MU? muted") << L{"Z2MUON"} << QByteArray("Z2MU?") << QByteArray("Z2MUON\r");
+    QTest::newRow("Z2ON") << L{} << QByteArray("Z2ON") << QByteArray("Z2ON\r");
+    QTest::newRow("Z2OFF") << L{"Z2ON"} << QByteArray("Z2OFF") << QByteArray("Z2OFF\r");
+    QTest::newRow("Z2MUON") << L{} << QByteArray("Z2MUON") << QByteArray("Z2MUON\r");
+    QTest::newRow("Z2MUOFF") << L{"Z2MUON"} << QByteArray("Z2MUOFF") << QByteArray("Z2MUOFF\r");
+    QTest::newRow("Z2UP") << L{} << QByteArray("Z2UP") << QByteArray("Z2405\r");
+    QTest::newRow("Z2DOWN") << L{} << QByteArray("Z2DOWN") << QByteArray("Z2395\r");
+    QTest::newRow("Z255") << L{} << QByteArray("Z255") << QByteArray("Z255\r");
+    QTest::newRow("Z2555") << L{} << QByteArray("Z2555") << QByteArray("Z2555\r");
+    QTest::newRow("Z2UP at max") << L{"Z298"} << QByteArray("Z2UP") << QByteArray("Z298\r");
+    QTest::newRow("Z2 above max") << L{} << QByteArray("Z299") << QByteArray();
+    QTest::newRow("Z2CD") << L{} << QByteArray("Z2CD") << QByteArray("Z2CD\r");
+    QTest::newRow("Z2IRADIO") << L{} << QByteArray("Z2IRADIO") << QByteArray("Z2IRADIO\r");
+    QTest::newRow("Z2SOURCE") << L{"Z2CD"} << QByteArray("Z2SOURCE") << QByteArray("Z2SOURCE\r");
+    QTest::newRow("Z2 unknown word") << L{} << QByteArray("Z2BOGUS") << QByteArray();
 
     QTest::newRow("unknown query") << L{} << QByteArray("ZM?") << QByteArray();
     QTest::newRow("lower case") << L{} << QByteArray("pwon") << QByteArray();
@@ -662,6 +720,30 @@ void ReceiverSimulatorTest::stateSetFromTestIsReported() {
     QCOMPARE(client.query("TFAN?", 1), QList<QByteArray>{"TFAN052200"});
     QCOMPARE(client.query("TFDA?", 1), QList<QByteArray>{"TFDATest DAB"});
     QCOMPARE(client.query("BDSTATUS?", 1), QList<QByteArray>{"BDSTATUS ABCDEFGHIJK0012XYZ0345"});
+}
+
+// The receiver tells its client of its own accord as the sleep timer counts down, and goes to
+// standby when it runs out. The clock is the test's; any line lets the simulator notice it.
+void ReceiverSimulatorTest::sleepTimerReportsEachMinute() {
+    std::atomic<qint64> nowMs{1'000};
+    SimulatorRunner sim([&nowMs] { return nowMs.load(); });
+    const quint16 port = sim.start();
+    QVERIFY(port != 0);
+    LineClient client;
+    QVERIFY(client.connectTo(port));
+    QCOMPARE(client.query("PWON", 1), QList<QByteArray>{"PWON"});
+    QCOMPARE(client.query("SLP002", 1), QList<QByteArray>{"SLP002"});
+    QCOMPARE(client.readUntilQuiet(200), QByteArray());  // nothing before the minute is up
+
+    nowMs += 60'000;
+    QCOMPARE(client.query("MU?", 2), (QList<QByteArray>{"MUOFF", "SLP001"}));
+    nowMs += 59'000;
+    QCOMPARE(client.query("MU?", 1), QList<QByteArray>{"MUOFF"});
+    QCOMPARE(client.readUntilQuiet(200), QByteArray());
+    nowMs += 1'000;
+    QCOMPARE(client.query("MU?", 3), (QList<QByteArray>{"MUOFF", "SLPOFF", "PWSTANDBY"}));
+    QCOMPARE(client.query("PW?", 1), QList<QByteArray>{"PWSTANDBY"});
+    QCOMPARE(client.readUntilQuiet(200), QByteArray());
 }
 
 void ReceiverSimulatorTest::refusesNonLoopbackAddress() {

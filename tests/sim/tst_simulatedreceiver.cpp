@@ -18,6 +18,8 @@ private slots:
     void setStateClampsVolume();
     void unknownLinesAreNotUnderstood_data();
     void unknownLinesAreNotUnderstood();
+    void sleepTimerCountsDownByTheMinute();
+    void withoutZone2NoZone2LineIsUnderstood();
 
 private:
     QByteArray ask(const QByteArray& line) { return receiver_.handle(line).lines.value(0); }
@@ -125,6 +127,45 @@ void SimulatedReceiverTest::unknownLinesAreNotUnderstood() {
         QCOMPARE(receiver_.state().powerOn, before.powerOn);
         QCOMPARE(receiver_.state().volumeHalfSteps, before.volumeHalfSteps);
     }
+}
+
+void SimulatedReceiverTest::sleepTimerCountsDownByTheMinute() {
+    QVERIFY(!receiver_.msUntilNextReport());
+    QCOMPARE(receiver_.handle("PWON").lines, QList<QByteArray>{"PWON"});
+    QCOMPARE(receiver_.handle("SLP003").lines, QList<QByteArray>{"SLP003"});
+    QCOMPARE(receiver_.msUntilNextReport().value_or(-1), qint64(60'000));
+    nowMs_ += 59'999;
+    QCOMPARE(receiver_.msUntilNextReport().value_or(-1), qint64(1));
+    QVERIFY(receiver_.timedReports().isEmpty());
+    nowMs_ += 1;
+    QCOMPARE(receiver_.msUntilNextReport().value_or(-1), qint64(0));
+    QCOMPARE(receiver_.timedReports(), QList<QByteArray>{"SLP002"});
+    QVERIFY(receiver_.timedReports().isEmpty());  // said once
+    QCOMPARE(receiver_.state().sleepMinutes, 2);
+    nowMs_ += 30'000;
+    QCOMPARE(ask("SLP?"), QByteArray("SLP002"));
+    nowMs_ += 90'000;  // the last minute is over
+    QCOMPARE(receiver_.timedReports(), (QList<QByteArray>{"SLPOFF", "PWSTANDBY"}));
+    QVERIFY(!receiver_.state().powerOn);
+    QVERIFY(!receiver_.msUntilNextReport());
+    QCOMPARE(ask("SLP?"), QByteArray("SLPOFF"));
+
+    // Switched off before it runs out: nothing more to say.
+    receiver_.handle("SLP010");
+    receiver_.handle("SLPOFF");
+    nowMs_ += 3'600'000;
+    QVERIFY(receiver_.timedReports().isEmpty());
+    QVERIFY(!receiver_.msUntilNextReport());
+}
+
+void SimulatedReceiverTest::withoutZone2NoZone2LineIsUnderstood() {
+    ReceiverState state;
+    state.hasZone2 = false;
+    receiver_.setState(state);
+    for (const char* line : {"Z2?", "Z2MU?", "Z2ON", "Z2UP", "Z255", "Z2CD", "Z2SOURCE"}) {
+        QVERIFY2(!receiver_.handle(line).understood, line);
+    }
+    QVERIFY(receiver_.handle("MS?").understood);
 }
 
 QTEST_GUILESS_MAIN(SimulatedReceiverTest)

@@ -263,10 +263,13 @@ void TestMainWindowDesign::noOtherButtonsOrHints() {
 
 void TestMainWindowDesign::pagesInOrder() {
     QTabWidget* pages = host_->ui.PageControl1;
-    QCOMPARE(pages->count(), 4);
-    const QStringList names{"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet3"};
-    const QStringList captions{"Controls", "Display", "Radio Stations", "Options"};
-    for (int i = 0; i < 4; ++i) {
+    // The designed four, then the pages beyond them.
+    QCOMPARE(pages->count(), 6);
+    const QStringList names{"TabSheet1", "TabSheet2",  "TabSheet4",
+                            "TabSheet3", "SoundSheet", "Zone2Sheet"};
+    const QStringList captions{"Controls", "Display", "Radio Stations",
+                               "Options",  "Sound",   "Zone 2"};
+    for (int i = 0; i < 6; ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);
     }

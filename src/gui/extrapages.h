@@ -1,0 +1,34 @@
+#pragma once
+
+#include "receiverextras.h"
+
+#include <QObject>
+
+class QWidget;
+class SoundPage;
+class TForm1;
+class Zone2Page;
+
+// The window's pages beyond the designed four, "Sound" and "Zone 2", and the volume bar's level
+// in dB. Each page is built the first time it is shown; until then its tab holds an empty sheet.
+// Commands go through the window's SendCommand, like those of the designed buttons.
+class ExtraPages : public QObject {
+    Q_OBJECT
+public:
+    ExtraPages(TForm1& window, ReceiverExtras& extras);
+
+    // Null until the page has first been shown.
+    SoundPage* soundPage() const { return soundPage_; }
+    Zone2Page* zone2Page() const { return zone2Page_; }
+
+private:
+    void buildShownPage();
+    void showMasterVolume();
+
+    TForm1& window_;
+    ReceiverExtras& extras_;
+    QWidget* soundSheet_;
+    QWidget* zone2Sheet_;
+    SoundPage* soundPage_ = nullptr;
+    Zone2Page* zone2Page_ = nullptr;
+};

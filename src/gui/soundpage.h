@@ -1,0 +1,23 @@
+#pragma once
+
+#include "commandsender.h"
+#include "receiverextras.h"
+#include "ui_soundpage.h"
+
+#include <QWidget>
+
+// The "Sound" page: the sound mode as the receiver runs it and buttons that choose one, the
+// sleep timer, and the volume limit the user has set on the receiver.
+class SoundPage : public QWidget {
+    Q_OBJECT
+public:
+    SoundPage(ReceiverExtras& extras, CommandSender send, QWidget* parent = nullptr);
+
+    Ui::SoundPage ui;
+
+private:
+    void showState(ReceiverExtras::Changes what);
+
+    ReceiverExtras& extras_;
+    CommandSender send_;
+};

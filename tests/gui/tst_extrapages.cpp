@@ -1,0 +1,526 @@
+// The pages after the designed four ("Sound", "Zone 2"), the volume bar's level in dB and the
+// poll's extra queries, driven through the real widgets against a scripted receiver and the
+// receiver simulator.
+#include "formfixture.h"
+#include "simulatorrunner.h"
+#include "soundpage.h"
+#include "zone2page.h"
+
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#include <QAccessible>
+#include <QTabBar>
+
+#include <functional>
+
+namespace {
+
+using Lines = QList<QByteArray>;
+
+// How long to wait for bytes that should not come: longer than the receiving side's delayed
+// acknowledgement, which can hold back a second small line sent right after a first.
+constexpr int QuietMs = 150;
+
+struct PagesFixture : FormFixture {
+    SoundPage* showSound() {
+        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("SoundSheet"));
+        return form->findChild<SoundPage*>();
+    }
+    Zone2Page* showZone2() {
+        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("Zone2Sheet"));
+        return form->findChild<Zone2Page*>();
+    }
+
+    // One query tick; what it put on the wire once `expected` has had time to arrive.
+    QByteArray queryTick(const QByteArray& expected) {
+        peer->clearReceived();
+        S::PollAllowed(*form) = true;
+        form->Timer->Tag = 0;
+        form->TimerTimer();
+        (void)peer->waitForReceivedSize(expected.size(), 2000);
+        QTest::qWait(QuietMs);
+        return peer->received();
+    }
+
+    // What a click on the button put on the wire.
+    QByteArray click(QAbstractButton* button, const QByteArray& expected) {
+        peer->clearReceived();
+        QTest::mouseClick(button, Qt::LeftButton);
+        (void)peer->waitForReceivedSize(expected.size(), 2000);
+        QTest::qWait(QuietMs);
+        return peer->received();
+    }
+};
+
+// A script of query ticks (">" and the queries expected, "\r" between them) and lines the
+// receiver sends ("<" and the lines).
+void runScript(PagesFixture& f, const Lines& script) {
+    for (qsizetype step = 0; step < script.size(); ++step) {
+        const QByteArray& entry = script[step];
+        if (entry.startsWith('<')) {
+            f.deliver(entry.mid(1));
+        } else {
+            const QByteArray expected = entry.mid(1);
+            const QByteArray wire = f.queryTick(expected);
+            QVERIFY2(
+                wire == expected,
+                qPrintable(QStringLiteral("step %1: %2").arg(step).arg(QString::fromLatin1(wire))));
+        }
+    }
+}
+
+QAccessibleInterface* accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// The widgets inside `page` that Tab visits, in order, starting from the window's tab row.
+QStringList tabOrder(PagesFixture& f, QWidget* page) {
+    QTabBar* tabs = f.form->ui.PageControl1->tabBar();
+    tabs->setFocus();
+    QStringList order;
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == tabs || !focused || order.contains(focused->objectName())) {
+            break;
+        }
+        if (page->isAncestorOf(focused)) {
+            order << focused->objectName();
+        }
+    }
+    return order;
+}
+
+// Waits, serving events, for a condition on the windows.
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 8000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+}  // namespace
+
+class TestExtraPages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // A screen reader switches the toolkit's accessibility on; offscreen nobody does.
+        QPlatformAccessibility* platform =
+            QGuiApplicationPrivate::platformIntegration()->accessibility();
+        QVERIFY(platform);
+        platform->setActive(true);
+    }
+
+    // Two pages after the designed four, built when first shown, in the designed pages' font.
+    void pagesAfterTheDesignedFour() {
+        PagesFixture f;
+        QTabWidget* pages = f.form->ui.PageControl1;
+        QStringList captions;
+        for (int i = 0; i < pages->count(); ++i) {
+            captions << pages->tabText(i);
+        }
+        QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options", "Sound",
+                                        "Zone 2"}));
+        QVERIFY(!f.form->findChild<SoundPage*>());
+        QVERIFY(!f.form->findChild<Zone2Page*>());
+
+        SoundPage* sound = f.showSound();
+        QVERIFY(sound && sound->isVisible());
+        Zone2Page* zone2 = f.showZone2();
+        QVERIFY(zone2 && zone2->isVisible());
+        const std::pair<QWidget*, QAbstractButton*> built[] = {{sound, sound->ui.btnMovie},
+                                                               {zone2, zone2->ui.btnZone2On}};
+        for (const auto& [page, button] : built) {
+            QCOMPARE(page->geometry(), QRect(0, 0, 451, 258));
+            QCOMPARE(page->parentWidget()->size(), QSize(451, 258));
+            QCOMPARE(page->font(), f.form->ui.TabSheet1->font());
+            QCOMPARE(button->font(), f.form->ui.btnConnect->font());
+            QCOMPARE(button->size(), f.form->ui.btnConnect->size());
+        }
+        QCOMPARE(f.form->findChildren<SoundPage*>().size(), 1);  // built once
+        f.showSound();
+        QCOMPARE(f.form->findChildren<SoundPage*>().size(), 1);
+    }
+
+    // The bar keeps its designed position; its hint and description read the level in dB.
+    void volumeBarReadsDecibels_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("level");
+        QTest::newRow("half step") << QByteArray("MV445\r") << 44 << "-35.5 dB";
+        QTest::newRow("above 0 dB") << QByteArray("MV805\r") << 80 << "+0.5 dB";
+        QTest::newRow("tenths") << QByteArray("MV453\r") << 45 << "-34.7 dB";
+        QTest::newRow("minimum") << QByteArray("MV00\r") << 0 << "---";
+        QTest::newRow("older minimum") << QByteArray("MV99\r") << 99 << "---";
+        QTest::newRow("ceiling is no level") << QByteArray("MV50\rMVMAX 98\r") << 50 << "-30.0 dB";
+    }
+    void volumeBarReadsDecibels() {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, position);
+        QFETCH(QString, level);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        QVERIFY(f.form->ui.pbVolume->toolTip().isEmpty());
+        f.deliver(lines);
+        QCOMPARE(f.form->ui.pbVolume->value(), position);
+        QCOMPARE(f.form->ui.pbVolume->toolTip(), level);
+        QCOMPARE(accessible(f.form->ui.pbVolume)->text(QAccessible::Description), level);
+    }
+
+    void soundPageShowsWhatTheReceiverReports_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("pageFirst");     // shown before the lines arrive, or after
+        QTest::addColumn<QStringList>("texts");  // mode, sleep timer, volume limit
+        QTest::newRow("surround mode")
+            << QByteArray("MSDOLBY DIGITAL\r") << true << QStringList{"DOLBY DIGITAL", "", ""};
+        QTest::newRow("quick select is no mode")
+            << QByteArray("MSSTEREO\rMSQUICK1\r") << true << QStringList{"STEREO", "", ""};
+        QTest::newRow("sleep off")
+            << QByteArray("SLPOFF\r") << true << QStringList{"", "Sleep: off", ""};
+        QTest::newRow("sleep minutes, page built later")
+            << QByteArray("SLP045\r") << false << QStringList{"", "Sleep: 45 min", ""};
+        QTest::newRow("limit two digits")
+            << QByteArray("MVMAX 98\r") << true << QStringList{"", "", "Volume limit: +18.0 dB"};
+        QTest::newRow("limit three digits, page built later")
+            << QByteArray("MVMAX 705\r") << false << QStringList{"", "", "Volume limit: -9.5 dB"};
+    }
+    void soundPageShowsWhatTheReceiverReports() {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, pageFirst);
+        QFETCH(QStringList, texts);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        if (pageFirst) {
+            QVERIFY(f.showSound());
+        }
+        f.deliver(lines);
+        SoundPage* page = f.showSound();
+        QVERIFY(page);
+        QCOMPARE((QStringList{page->ui.lbSoundMode->text(), page->ui.lbSleepTimer->text(),
+                              page->ui.lbVolumeLimit->text()}),
+                 texts);
+    }
+
+    void zone2PageShowsWhatTheReceiverReports_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QStringList>("texts");  // power, level, source
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("on") << QByteArray("Z2ON\r") << QStringList{"ZONE 2 ON", "", ""} << false;
+        QTest::newRow("off") << QByteArray("Z2ON\rZ2OFF\r") << QStringList{"ZONE 2 OFF", "", ""}
+                             << false;
+        QTest::newRow("level") << QByteArray("Z255\r") << QStringList{"", "-25.0 dB", ""} << false;
+        QTest::newRow("level half step")
+            << QByteArray("Z2405\r") << QStringList{"", "-39.5 dB", ""} << false;
+        QTest::newRow("source") << QByteArray("Z2CD\r") << QStringList{"", "", "CD"} << false;
+        QTest::newRow("follows main")
+            << QByteArray("Z2SOURCE\r") << QStringList{"", "", "Main zone source"} << false;
+        QTest::newRow("muted") << QByteArray("Z2MUON\r") << QStringList{"", "", ""} << true;
+        QTest::newRow("unmuted") << QByteArray("Z2MUON\rZ2MUOFF\r") << QStringList{"", "", ""}
+                                 << false;
+        QTest::newRow("answer to Z2?") << QByteArray("Z2ON\rZ2TUNER\rZ245\r")
+                                       << QStringList{"ZONE 2 ON", "-35.0 dB", "TUNER"} << false;
+    }
+    void zone2PageShowsWhatTheReceiverReports() {
+        QFETCH(QByteArray, lines);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, muted);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        Zone2Page* page = f.showZone2();
+        QVERIFY(page);
+        f.deliver(lines);
+        QCOMPARE((QStringList{page->ui.lbZone2Power->text(), page->ui.lbZone2Volume->text(),
+                              page->ui.lbZone2Source->text()}),
+                 texts);
+        QCOMPARE(page->ui.btnZone2Mute->isChecked(), muted);
+    }
+
+    void buttonsSendTheirCommands_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("wire");
+        const auto row = [](const char* button, const char* command) {
+            QTest::newRow(button) << QString::fromLatin1(button) << QByteArray(command) + '\r';
+        };
+        row("btnMovie", "MSMOVIE");
+        row("btnMusic", "MSMUSIC");
+        row("btnGame", "MSGAME");
+        row("btnDirect", "MSDIRECT");
+        row("btnPureDirect", "MSPURE DIRECT");
+        row("btnStereo", "MSSTEREO");
+        row("btnAuto", "MSAUTO");
+        row("btnSoundModePrev", "MSLEFT");
+        row("btnSoundModeNext", "MSRIGHT");
+        row("btnSleepOff", "SLPOFF");
+        row("btnSleep30", "SLP030");
+        row("btnSleep60", "SLP060");
+        row("btnSleep90", "SLP090");
+        row("btnSleep120", "SLP120");
+        row("btnZone2On", "Z2ON");
+        row("btnZone2Off", "Z2OFF");
+        row("btnZone2VolUp", "Z2UP");
+        row("btnZone2VolDown", "Z2DOWN");
+        row("btnZone2CD", "Z2CD");
+        row("btnZone2USB", "Z2USB");
+        row("btnZone2Server", "Z2SERVER");
+        row("btnZone2IRadio", "Z2IRADIO");
+        row("btnZone2Tuner", "Z2TUNER");
+        row("btnZone2FollowMain", "Z2SOURCE");
+    }
+    void buttonsSendTheirCommands() {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, wire);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        QWidget* page = button.startsWith(QLatin1String("btnZone2"))
+                            ? static_cast<QWidget*>(f.showZone2())
+                            : static_cast<QWidget*>(f.showSound());
+        QVERIFY(page);
+        auto* control = page->findChild<QAbstractButton*>(button);
+        QVERIFY(control);
+        QCOMPARE(f.click(control, wire), wire);
+        QCOMPARE(f.logLines(), QStringList{">>> " + QString::fromLatin1(wire.chopped(1))});
+        QVERIFY(S::PollAllowed(*f.form));  // the window's own send path: polling resumes
+    }
+
+    // A press mutes the zone unless the receiver has reported it muted; the button shows what
+    // the receiver reports, not the press.
+    void zone2MuteFollowsTheReceiver() {
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        QPushButton* mute = f.showZone2()->ui.btnZone2Mute;
+        QVERIFY(mute->isCheckable());
+        QCOMPARE(f.click(mute, "Z2MUON\r"), QByteArray("Z2MUON\r"));  // never reported
+        QVERIFY(!mute->isChecked());
+        f.deliver("Z2MUON\r");
+        QVERIFY(mute->isChecked());
+        QCOMPARE(f.click(mute, "Z2MUOFF\r"), QByteArray("Z2MUOFF\r"));
+        QVERIFY(mute->isChecked());
+        f.deliver("Z2MUOFF\r");
+        QVERIFY(!mute->isChecked());
+        QCOMPARE(f.click(mute, "Z2MUON\r"), QByteArray("Z2MUON\r"));
+    }
+
+    // Tab walks every control of a page in order from the tab row, each with the name a screen
+    // reader speaks, and Space presses the focused button.
+    void keyboardAndScreenReader_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("Sound") << "Sound"
+                               << QStringList{"btnSoundModePrev", "btnSoundModeNext", "btnMovie",
+                                              "btnMusic",         "btnGame",          "btnDirect",
+                                              "btnPureDirect",    "btnStereo",        "btnAuto",
+                                              "btnSleepOff",      "btnSleep30",       "btnSleep60",
+                                              "btnSleep90",       "btnSleep120"}
+                               << QStringList{"Previous Sound Mode",
+                                              "Next Sound Mode",
+                                              "MOVIE",
+                                              "MUSIC",
+                                              "GAME",
+                                              "DIRECT",
+                                              "PURE DIRECT",
+                                              "STEREO",
+                                              "AUTO",
+                                              "OFF",
+                                              "30 MIN",
+                                              "60 MIN",
+                                              "90 MIN",
+                                              "120 MIN"};
+        QTest::newRow("Zone 2") << "Zone 2" << QStringList{"btnZone2On",        "btnZone2Off",
+                                                           "btnZone2VolUp",     "btnZone2VolDown",
+                                                           "btnZone2Mute",      "btnZone2CD",
+                                                           "btnZone2USB",       "btnZone2Server",
+                                                           "btnZone2IRadio",    "btnZone2Tuner",
+                                                           "btnZone2FollowMain"}
+                                << QStringList{"Zone 2 On",
+                                               "Zone 2 Off",
+                                               "Zone 2 Volume Up",
+                                               "Zone 2 Volume Down",
+                                               "Zone 2 Mute",
+                                               "CD",
+                                               "USB",
+                                               "Media Server",
+                                               "Internet Radio",
+                                               "Tuner",
+                                               "Follow Main"};
+    }
+    void keyboardAndScreenReader() {
+        QFETCH(QString, page);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, names);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QWidget* shown = page == "Sound" ? static_cast<QWidget*>(f.showSound())
+                                         : static_cast<QWidget*>(f.showZone2());
+        QVERIFY(shown);
+        QCOMPARE(tabOrder(f, shown), order);
+        QStringList heard;
+        for (const QString& control : order) {
+            heard << accessible(shown->findChild<QWidget*>(control))->text(QAccessible::Name);
+        }
+        QCOMPARE(heard, names);
+
+        // The shown values read as they are, with their purpose as description.
+        for (QLabel* label : shown->findChildren<QLabel*>()) {
+            if (label->frameShape() == QFrame::Panel || label->text().isEmpty()) {
+                QVERIFY2(!accessible(label)->text(QAccessible::Description).isEmpty(),
+                         qPrintable(label->objectName()));
+            }
+        }
+
+        auto* first = shown->findChild<QAbstractButton*>(order.first());
+        first->setFocus();
+        f.peer->clearReceived();
+        QTest::keyClick(first, Qt::Key_Space);
+        const QByteArray wire = page == "Sound" ? "MSLEFT\r" : "Z2ON\r";
+        QVERIFY(f.peer->waitForReceivedSize(wire.size()));
+        QCOMPARE(f.peer->received(), wire);
+    }
+
+    // The designed queries of each tick stay as they are; the extra query comes after them,
+    // and only once source, volume and mute have been answered.
+    void firstTicksKeepTheirOrder_data() {
+        QTest::addColumn<Lines>("script");
+        QTest::newRow("source, volume and mute answered one by one")
+            << Lines{">SI?\rMV?\rMU?\r",
+                     "<SICD\r",
+                     ">BDSTATUS?\rMV?\rMU?\r",
+                     "<MV50\rMVMAX 98\r",
+                     ">BDSTATUS?\rMU?\r",
+                     "<MUOFF\r",
+                     ">BDSTATUS?\rMS?\r",
+                     "<BDSTATUS ABCDEFGHIJK0012XYZ0345\rMSSTEREO\r",
+                     ">SLP?\r"};
+        QTest::newRow("source word the window does not know")
+            << Lines{">SI?\rMV?\rMU?\r", "<SIDVD\rMV50\rMUON\r", ">SI?\rMS?\r", ">SI?\rSLP?\r"};
+        QTest::newRow("mute before volume")
+            << Lines{">SI?\rMV?\rMU?\r", "<SICD\rMUOFF\r", ">BDSTATUS?\rMV?\r", "<MV50\r",
+                     ">BDSTATUS?\rMS?\r"};
+        QTest::newRow("volume and mute before the source") << Lines{
+            ">SI?\rMV?\rMU?\r", "<MV50\rMUOFF\r", ">SI?\r", "<SICD\r", ">BDSTATUS?\rMS?\r"};
+        QTest::newRow("tuner") << Lines{"<SITUNER\rMV50\rMUOFF\r", ">TFAN?\rMS?\r",
+                                        "<TMANFM\rMSSTEREO\r", ">TM?\rSLP?\r"};
+    }
+    void firstTicksKeepTheirOrder() {
+        QFETCH(Lines, script);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        runScript(f, script);
+    }
+
+    // A connect forgets what the pages knew and asks again once volume and mute are answered;
+    // the source the window kept counts as known. The bar's level stays, as the bar does.
+    void connectForgetsWhatThePagesKnew() {
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        SoundPage* sound = f.showSound();
+        Zone2Page* zone2 = f.showZone2();
+        f.deliver("SICD\rMV445\rMVMAX 98\rMUOFF\rMSSTEREO\rSLP030\rZ2ON\rZ255\rZ2MUON\rZ2CD\r");
+        QCOMPARE(zone2->ui.lbZone2Power->text(), QStringLiteral("ZONE 2 ON"));
+
+        f.form->btnConnectClick();
+        QVERIFY(f.peer->waitForConnections(2));
+        f.form->Timer->setEnabled(false);
+        for (QLabel* label :
+             {sound->ui.lbSoundMode, sound->ui.lbSleepTimer, sound->ui.lbVolumeLimit,
+              zone2->ui.lbZone2Power, zone2->ui.lbZone2Volume, zone2->ui.lbZone2Source}) {
+            QVERIFY2(label->text().isEmpty(), qPrintable(label->objectName()));
+        }
+        QVERIFY(!zone2->ui.btnZone2Mute->isChecked());
+        QCOMPARE(f.form->ui.pbVolume->toolTip(), QStringLiteral("-35.5 dB"));
+        QVERIFY(f.peer->waitForReceivedSize(5));  // PWON on the new connection
+        runScript(f, {">MV?\rMU?\r", "<MV445\rMUOFF\r", ">MS?\r", "<MSSTEREO\r", ">SLP?\r"});
+        QCOMPARE(sound->ui.lbSoundMode->text(), QStringLiteral("STEREO"));
+    }
+
+    // The whole round against the simulator with the poll timer running: the pages fill in
+    // without a press, and every button's effect comes back as the receiver reports it.
+    void pagesFollowTheSimulator() {
+        SimulatorRunner sim;
+        const quint16 port = sim.start();
+        QVERIFY(port != 0);
+        PagesFixture f;
+        f.form->ReceiverPort = port;
+        SoundPage* sound = f.showSound();
+        Zone2Page* zone2 = f.showZone2();
+        f.form->btnConnectClick();
+
+        QVERIFY(eventually([&] {
+            return sound->ui.lbSoundMode->text() == "STEREO" &&
+                   sound->ui.lbSleepTimer->text() == "Sleep: off" &&
+                   sound->ui.lbVolumeLimit->text() == "Volume limit: +18.0 dB" &&
+                   zone2->ui.lbZone2Power->text() == "ZONE 2 OFF" &&
+                   zone2->ui.lbZone2Volume->text() == "-40.0 dB" &&
+                   zone2->ui.lbZone2Source->text() == "Main zone source" &&
+                   sim.receivedCommands().contains("Z2MU?");
+        }));
+        QCOMPARE(f.form->ui.pbVolume->toolTip(), QStringLiteral("-30.0 dB"));
+        const Lines asked = sim.receivedCommands();
+        qsizetype previous = -1;
+        for (const char* query : {"MS?", "SLP?", "Z2?", "Z2MU?"}) {
+            // Asked in turn; answered at the first or (late reply) the second asking.
+            QVERIFY2(asked.indexOf(query) > previous, query);
+            QVERIFY2(asked.count(query) <= 2, query);
+            previous = asked.indexOf(query);
+        }
+
+        const struct {
+            QWidget* page;
+            QAbstractButton* button;
+            std::function<bool()> shows;
+        } presses[] = {
+            {sound, sound->ui.btnMovie,
+             [&] { return sound->ui.lbSoundMode->text() == "DOLBY DIGITAL"; }},
+            {sound, sound->ui.btnSoundModeNext,
+             [&] { return sound->ui.lbSoundMode->text() == "DTS SURROUND"; }},
+            {sound, sound->ui.btnSleep30,
+             [&] { return sound->ui.lbSleepTimer->text() == "Sleep: 30 min"; }},
+            {zone2, zone2->ui.btnZone2On,
+             [&] { return zone2->ui.lbZone2Power->text() == "ZONE 2 ON"; }},
+            {zone2, zone2->ui.btnZone2VolUp,
+             [&] { return zone2->ui.lbZone2Volume->text() == "-39.5 dB"; }},
+            {zone2, zone2->ui.btnZone2Mute, [&] { return zone2->ui.btnZone2Mute->isChecked(); }},
+            {zone2, zone2->ui.btnZone2USB,
+             [&] { return zone2->ui.lbZone2Source->text() == "USB"; }},
+            {f.form->ui.TabSheet1, f.form->ui.btnVolUp,
+             [&] { return f.form->ui.pbVolume->toolTip() == QStringLiteral("-29.5 dB"); }},
+        };
+        for (const auto& press : presses) {
+            f.form->ui.PageControl1->setCurrentWidget(
+                press.page == f.form->ui.TabSheet1 ? press.page : press.page->parentWidget());
+            QTest::mouseClick(press.button, Qt::LeftButton);
+            QVERIFY2(eventually(press.shows), qPrintable(press.button->objectName()));
+        }
+        QCOMPARE(sim.unknownCommands(), Lines{});
+    }
+
+    // A receiver without zone 2 never answers Z2? or Z2MU?: each is asked five times, then no
+    // more; the other queries are answered once.
+    void receiverWithoutZone2() {
+        SimulatorRunner sim;
+        const quint16 port = sim.start();
+        QVERIFY(port != 0);
+        ReceiverState state = sim.state();
+        state.hasZone2 = false;
+        sim.setState(state);
+        PagesFixture f;
+        f.form->ReceiverPort = port;
+        f.form->btnConnectClick();
+
+        QVERIFY(sim.waitForCommand("Z2?", 15000, 5));
+        QVERIFY(sim.waitForCommand("Z2MU?", 5000, 5));
+        QTest::qWait(1500);  // a few more query ticks
+        const Lines asked = sim.receivedCommands();
+        QCOMPARE(asked.count("Z2?"), 5);
+        QCOMPARE(asked.count("Z2MU?"), 5);
+        QVERIFY(asked.count("MS?") >= 1 && asked.count("MS?") <= 2);
+        QVERIFY(asked.count("SLP?") >= 1 && asked.count("SLP?") <= 2);
+        Zone2Page* zone2 = f.showZone2();
+        QVERIFY(zone2->ui.lbZone2Power->text().isEmpty());
+        QCOMPARE(f.showSound()->ui.lbSoundMode->text(), QStringLiteral("STEREO"));
+    }
+};
+
+QTEST_MAIN(TestExtraPages)
+#include "tst_extrapages.moc"
