@@ -1,10 +1,13 @@
 // Start-up (creation, first show, first activation) and shutdown of the main window, with the
 // update window, the diagnostic window and the receiver connection they involve.
+#include "programend.h"
 #include "startupfixture.h"
 
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <cerrno>
 
@@ -28,6 +31,12 @@ bool deactivateAndActivateAgain(TForm1& form) {
     form.activateWindow();
     return QTest::qWaitForWindowActive(&form);
 }
+
+// A window that stays open when asked to close, as one that still has work to finish does.
+class StaysOpen : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
 
 }  // namespace
 
@@ -293,6 +302,35 @@ private slots:
         QCOMPARE(f.peer.connectionCount(), 0);
         QCOMPARE(f.pingLog(), QStringList());
         QCOMPARE(f.boxes.texts(), QStringList());
+    }
+
+    // The main window's close ends the event loop however it comes and whatever else is open:
+    // another window that stays open when asked, or the diagnostic window.
+    void closingTheMainWindowEndsTheProgram_data() {
+        QTest::addColumn<bool>("otherWindowStaysOpen");
+        QTest::newRow("another window stays open when asked") << true;
+        QTest::newRow("diagnostic window open") << false;
+    }
+    void closingTheMainWindowEndsTheProgram() {
+        QFETCH(bool, otherWindowStaysOpen);
+        StartupFixture f;
+        f.writeIni(AutoConnectNoCheck);
+        QVERIFY(f.start());
+        QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
+        merido::endProgramWhenClosed(*f.form);
+        StaysOpen other;
+        if (otherWindowStaysOpen) {
+            other.show();
+        } else {
+            f.debugForm->show();
+        }
+        // The close comes from the window system, the way a window manager's request arrives.
+        QTimer::singleShot(0, f.form.get(), [&] { f.form->windowHandle()->close(); });
+        QTimer::singleShot(3000, &other, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!f.form->isVisible());
+        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(f.peer.waitForEndOfFile(0));
     }
 };
 
