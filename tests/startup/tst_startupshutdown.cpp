@@ -3,9 +3,11 @@
 #include "programend.h"
 #include "startupfixture.h"
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QWindow>
 
@@ -304,15 +306,22 @@ private slots:
         QCOMPARE(f.boxes.texts(), QStringList());
     }
 
-    // The main window's close ends the event loop however it comes and whatever else is open:
-    // another window that stays open when asked, or the diagnostic window.
-    void closingTheMainWindowEndsTheProgram_data() {
+    // The window manager's close request ends the program whatever it was doing when the request
+    // came, and whatever else is open: another window that stays open when asked, or the request
+    // arriving while a read tick hands out lines, or while F2's command waits inside that tick.
+    void closeRequestEndsTheProgram_data() {
+        QTest::addColumn<QString>("arrivesAfter");  // log line that the request follows at once
         QTest::addColumn<bool>("otherWindowStaysOpen");
-        QTest::newRow("another window stays open when asked") << true;
-        QTest::newRow("diagnostic window open") << false;
+        QTest::addColumn<bool>("commandWaiting");
+        QTest::newRow("another window stays open when asked") << QString() << true << false;
+        QTest::newRow("while a read tick hands out lines") << "<<< NSE0Row one" << false << false;
+        QTest::newRow("while F2's command waits inside a read tick")
+            << "<<< MUOFF" << false << true;
     }
-    void closingTheMainWindowEndsTheProgram() {
+    void closeRequestEndsTheProgram() {
+        QFETCH(QString, arrivesAfter);
         QFETCH(bool, otherWindowStaysOpen);
+        QFETCH(bool, commandWaiting);
         StartupFixture f;
         f.writeIni(AutoConnectNoCheck);
         QVERIFY(f.start());
@@ -321,16 +330,51 @@ private slots:
         StaysOpen other;
         if (otherWindowStaysOpen) {
             other.show();
-        } else {
-            f.debugForm->show();
         }
-        // The close comes from the window system, the way a window manager's request arrives.
-        QTimer::singleShot(0, f.form.get(), [&] { f.form->windowHandle()->close(); });
+        f.debugForm->show();       // the log shows when a read tick hands out a line
+        f.form->activateWindow();  // F2 goes to the main window
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QWindow* window = f.form->windowHandle();
+        // Queued as the window system queues them. With F2, the request comes once the key's
+        // command waits for the read tick to end (the next tick is 300 ms away).
+        const auto requestClose = [window] { QWindowSystemInterface::handleCloseEvent(window); };
+        bool requested = false;
+        connect(f.debugForm->ui.Msgs, &QPlainTextEdit::textChanged, &other, [&] {
+            if (requested || arrivesAfter.isEmpty() ||
+                !f.debugForm->ui.Msgs->toPlainText().endsWith(arrivesAfter)) {
+                return;
+            }
+            requested = true;
+            if (commandWaiting) {
+                QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, Qt::Key_F2,
+                                                       Qt::NoModifier);
+                QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_F2,
+                                                       Qt::NoModifier);
+                QTimer::singleShot(50, &other, requestClose);
+            } else {
+                requestClose();
+            }
+        });
+        bool inReadTick = false;
+        bool commandHeld = false;
+        connect(f.form.get(), &TForm1::mainWindowClosed, &other, [&] {
+            inReadTick = S::InTimer(*f.form);
+            commandHeld = !S::PollAllowed(*f.form);
+        });
+        if (arrivesAfter.isEmpty()) {
+            QTimer::singleShot(0, &other, requestClose);
+        } else {
+            f.peer.send("MUOFF\rNSE0Row one\rNSE1Row two\r");
+        }
         QTimer::singleShot(3000, &other, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!f.form->isVisible());
         QVERIFY(!f.form->Timer->isEnabled());
         QVERIFY(f.peer.waitForEndOfFile(0));
+        QCOMPARE(inReadTick, !arrivesAfter.isEmpty());
+        QCOMPARE(commandHeld, commandWaiting);
+        QVERIFY(!f.peer.received().contains("MUON"));  // the waiting command went nowhere
+        QCOMPARE(f.boxes.texts(), QStringList());
     }
 };
 
