@@ -366,7 +366,11 @@ private slots:
         } else {
             f.peer.send("MUOFF\rNSE0Row one\rNSE1Row two\r");
         }
-        QTimer::singleShot(3000, &other, [] { QCoreApplication::exit(1); });
+        // Should the program outlive the request, end it from here (a wait too) so the test fails.
+        QTimer::singleShot(3000, &other, [&] {
+            S::InTimer(*f.form) = false;
+            QCoreApplication::exit(1);
+        });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!f.form->isVisible());
         QVERIFY(!f.form->Timer->isEnabled());
