@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libfontconfig-dev
           iputils-ping iproute2
-          util-linux xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra qt6-base-private-dev
+          util-linux xvfb xauth xdotool openbox fonts-dejavu-core fonts-dejavu-extra qt6-base-private-dev
           dbus-daemon dbus-bin appstream desktop-file-utils man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do

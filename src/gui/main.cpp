@@ -4,6 +4,7 @@
 #include "debug.h"
 #include "mainunit.h"
 #include "mprisservice.h"
+#include "programend.h"
 #include "startupprefetch.h"
 #include "startuptrace.h"
 #include "station.h"
@@ -50,8 +51,7 @@ int main(int argc, char* argv[]) {
     MprisService mediaControls(Form1);
     merido::installAccessibility(Form1, &StationForm, &DebugForm);
     Form1.commandLineArgs = arguments;
-    QObject::connect(&Form1, &TForm1::mainWindowClosed, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    merido::endProgramWhenClosed(Form1);
 
     Form1.show();
     merido::startupMark("main window show() returned");

@@ -51,6 +51,35 @@ QList<QByteArray> commandsWithoutQueries(const QList<QByteArray>& received) {
     return commands;
 }
 
+// A window manager (openbox) on the test's X server for as long as the object lives.
+class WindowManager {
+public:
+    bool start() {
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("openbox"), {});
+        if (!process_.waitForStarted()) {
+            return false;
+        }
+        const auto announced = [] {
+            return QProcess::execute(QStringLiteral(XCLOSE_BINARY), {"--wm-ready"}) == 0;
+        };
+        return QTest::qWaitFor(announced, 10000);
+    }
+    ~WindowManager() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate();
+            if (!process_.waitForFinished(5000)) {
+                process_.kill();
+                process_.waitForFinished();
+            }
+        }
+    }
+
+private:
+    QProcess process_;
+};
+
 }  // namespace
 
 class TestEndToEnd : public QObject {
@@ -160,16 +189,27 @@ private slots:
 
     // A close request from the window manager ends the program, however busy: the receiver sends
     // a display page every 250 ms and F2 is pressed 25 times, 30 ms apart, right before the
-    // request (one shell sends both, so nothing comes between them).
+    // request (one shell sends both, so nothing comes between them). The request comes as a
+    // window manager sends it, and from a real one (openbox) asked to close the window.
     void closeRequestRightAfterKeysEndsTheProgram_data() {
-        QTest::addColumn<int>("attempt");
+        QTest::addColumn<bool>("viaWindowManager");
         for (int attempt = 1; attempt <= 3; ++attempt) {
-            QTest::newRow(qPrintable(QStringLiteral("attempt %1").arg(attempt))) << attempt;
+            QTest::newRow(qPrintable(QStringLiteral("attempt %1").arg(attempt))) << false;
+        }
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            QTest::newRow(qPrintable(QStringLiteral("window manager, attempt %1").arg(attempt)))
+                << true;
         }
     }
     void closeRequestRightAfterKeysEndsTheProgram() {
+        QFETCH(bool, viaWindowManager);
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             QSKIP("needs an X server (the test runs under xvfb-run)");
+        }
+        WindowManager manager;
+        if (viaWindowManager) {
+            QVERIFY2(manager.start(),
+                     "openbox did not start (scripts/install-deps.sh installs it)");
         }
         SimulatorRunner receiver;
         const quint16 port = receiver.start();
@@ -212,7 +252,8 @@ private slots:
 
         run("xdotool", {"windowfocus", "--sync", window});
         QStringList command{"-c",
-                            "xdotool \"$@\" && exec \"$0\" 'MERIDO 1.0'",
+                            viaWindowManager ? "xdotool \"$@\" && exec \"$0\" --wm 'MERIDO 1.0'"
+                                             : "xdotool \"$@\" && exec \"$0\" 'MERIDO 1.0'",
                             QStringLiteral(XCLOSE_BINARY),
                             "key",
                             "--delay",

@@ -1,10 +1,15 @@
 // Start-up (creation, first show, first activation) and shutdown of the main window, with the
 // update window, the diagnostic window and the receiver connection they involve.
+#include "programend.h"
 #include "startupfixture.h"
 
+#include <qpa/qwindowsysteminterface.h>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <cerrno>
 
@@ -28,6 +33,12 @@ bool deactivateAndActivateAgain(TForm1& form) {
     form.activateWindow();
     return QTest::qWaitForWindowActive(&form);
 }
+
+// A window that stays open when asked to close, as one that still has work to finish does.
+class StaysOpen : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
 
 }  // namespace
 
@@ -292,6 +303,81 @@ private slots:
                                          "[Stations]\nCount=0\n"));
         QCOMPARE(f.peer.connectionCount(), 0);
         QCOMPARE(f.pingLog(), QStringList());
+        QCOMPARE(f.boxes.texts(), QStringList());
+    }
+
+    // The window manager's close request ends the program whatever it was doing when the request
+    // came, and whatever else is open: another window that stays open when asked, or the request
+    // arriving while a read tick hands out lines, or while F2's command waits inside that tick.
+    void closeRequestEndsTheProgram_data() {
+        QTest::addColumn<QString>("arrivesAfter");  // log line that the request follows at once
+        QTest::addColumn<bool>("otherWindowStaysOpen");
+        QTest::addColumn<bool>("commandWaiting");
+        QTest::newRow("another window stays open when asked") << QString() << true << false;
+        QTest::newRow("while a read tick hands out lines") << "<<< NSE0Row one" << false << false;
+        QTest::newRow("while F2's command waits inside a read tick")
+            << "<<< MUOFF" << false << true;
+    }
+    void closeRequestEndsTheProgram() {
+        QFETCH(QString, arrivesAfter);
+        QFETCH(bool, otherWindowStaysOpen);
+        QFETCH(bool, commandWaiting);
+        StartupFixture f;
+        f.writeIni(AutoConnectNoCheck);
+        QVERIFY(f.start());
+        QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
+        merido::endProgramWhenClosed(*f.form);
+        StaysOpen other;
+        if (otherWindowStaysOpen) {
+            other.show();
+        }
+        f.debugForm->show();       // the log shows when a read tick hands out a line
+        f.form->activateWindow();  // F2 goes to the main window
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QWindow* window = f.form->windowHandle();
+        // Queued as the window system queues them. With F2, the request comes once the key's
+        // command waits for the read tick to end (the next tick is 300 ms away).
+        const auto requestClose = [window] { QWindowSystemInterface::handleCloseEvent(window); };
+        bool requested = false;
+        connect(f.debugForm->ui.Msgs, &QPlainTextEdit::textChanged, &other, [&] {
+            if (requested || arrivesAfter.isEmpty() ||
+                !f.debugForm->ui.Msgs->toPlainText().endsWith(arrivesAfter)) {
+                return;
+            }
+            requested = true;
+            if (commandWaiting) {
+                QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, Qt::Key_F2,
+                                                       Qt::NoModifier);
+                QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_F2,
+                                                       Qt::NoModifier);
+                QTimer::singleShot(50, &other, requestClose);
+            } else {
+                requestClose();
+            }
+        });
+        bool inReadTick = false;
+        bool commandHeld = false;
+        connect(f.form.get(), &TForm1::mainWindowClosed, &other, [&] {
+            inReadTick = S::InTimer(*f.form);
+            commandHeld = !S::PollAllowed(*f.form);
+        });
+        if (arrivesAfter.isEmpty()) {
+            QTimer::singleShot(0, &other, requestClose);
+        } else {
+            f.peer.send("MUOFF\rNSE0Row one\rNSE1Row two\r");
+        }
+        // Should the program outlive the request, end it from here (a wait too) so the test fails.
+        QTimer::singleShot(3000, &other, [&] {
+            S::InTimer(*f.form) = false;
+            QCoreApplication::exit(1);
+        });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!f.form->isVisible());
+        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(f.peer.waitForEndOfFile(0));
+        QCOMPARE(inReadTick, !arrivesAfter.isEmpty());
+        QCOMPARE(commandHeld, commandWaiting);
+        QVERIFY(!f.peer.received().contains("MUON"));  // the waiting command went nowhere
         QCOMPARE(f.boxes.texts(), QStringList());
     }
 };
