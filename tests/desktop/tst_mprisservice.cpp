@@ -378,7 +378,7 @@ private slots:
         MprisFixture f;
         QVERIFY(f.ready());
         constexpr int Calls = 20;
-        constexpr int FirstLevel = 20;  // 0.20, 0.21, ... 0.39
+        constexpr int FirstLevel = 20;  // levels 20 to 39 of 98
 
         std::atomic<bool> done{false};
         std::atomic<int> unanswered{Calls + 1};
@@ -408,7 +408,7 @@ private slots:
                 while (!deadline.hasExpired()) {
                     // One call every 7.5 ms, and a property read half-way through.
                     while (sent < Calls && burst.nsecsElapsed() >= sent * 7500000LL) {
-                        const double volume = (FirstLevel + sent) / 100.0;
+                        const double volume = (FirstLevel + sent) / MprisService::MaxLevel;
                         send(QStringLiteral("Set"), {Player, QStringLiteral("Volume"),
                                                      QVariant::fromValue(QDBusVariant(volume))});
                         if (++sent == Calls / 2) {

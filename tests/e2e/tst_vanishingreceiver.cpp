@@ -389,6 +389,12 @@ private:
                                      !S::NeedVolume(*f_->form) && S::MuteState(*f_->form) != 0 &&
                                      !S::NeedBDStatus(*f_->form),
                                  10000);
+        // Then, one per query tick, the state of the Sound and Zone 2 pages.
+        const ReceiverExtras& extras = f_->form->receiverExtras();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !extras.soundModeText().isEmpty() && !extras.sleepTimerText().isEmpty() &&
+                !extras.zone2PowerText().isEmpty() && extras.zone2Muted().has_value(),
+            10000);
         QTest::qWait(700);  // the answers of the last query tick are in
     }
 
