@@ -1,5 +1,6 @@
 // The real merido program under an X server (Xvfb), driven like a user drives it, against the
 // receiver simulator on loopback. Checks what reached the receiver and what the program saved.
+#include "programcopy.h"
 #include "simulatorrunner.h"
 #include "ui_mainunit.h"
 
@@ -8,7 +9,6 @@
 #include <QProcess>
 #include <QTabBar>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -102,9 +102,6 @@ private slots:
             closedPort = probe.serverPort();
         }
 
-        QTemporaryDir folder;
-        const QString program = folder.filePath("merido");
-        QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
         const QByteArray settings =
             QStringLiteral(
                 "; written by the end-to-end test\n"
@@ -115,21 +112,13 @@ private slots:
                 .arg(port)
                 .arg(closedPort)
                 .toUtf8();
-        QFile ini(folder.filePath("merido.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ProgramCopy copy;
         // Blanks around "=" are not written back: a file equal to `settings` shows the save.
-        ini.write(QByteArray(settings)
-                      .replace("IP_Address=", "IP_Address = ")
-                      .replace("Count=1", "Count= 1"));
-        ini.close();
-
+        QVERIFY(copy.prepare(QByteArray(settings)
+                                 .replace("IP_Address=", "IP_Address = ")
+                                 .replace("Count=1", "Count= 1")));
         QProcess merido;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        merido.setProcessEnvironment(env);
-        merido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        merido.start(program, {});
-        QVERIFY(merido.waitForStarted());
+        QVERIFY(copy.start(merido));
 
         // Connected after the update window has gone: "PWON", then the first query tick.
         QVERIFY(receiver.waitForCommand("PWON", 20000));
@@ -182,6 +171,7 @@ private slots:
         }
         QVERIFY(!bytes.contains('\n'));
 
+        QFile ini(copy.settingsPath());
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray saved = ini.readAll();
         QCOMPARE(saved, settings);
@@ -214,24 +204,13 @@ private slots:
         SimulatorRunner receiver;
         const quint16 port = receiver.start();
         QVERIFY(port != 0);
-        QTemporaryDir folder;
-        const QString program = folder.filePath("merido");
-        QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
-        QFile ini(folder.filePath("merido.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
-                                 "[Options]\nNo_Update_Check=1\nAuto_Connect=1\n")
-                      .arg(port)
-                      .toUtf8());
-        ini.close();
-
+        ProgramCopy copy;
+        QVERIFY(copy.prepare(QStringLiteral("[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
+                                            "[Options]\nNo_Update_Check=1\nAuto_Connect=1\n")
+                                 .arg(port)
+                                 .toUtf8()));
         QProcess merido;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        merido.setProcessEnvironment(env);
-        merido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        merido.start(program, {});
-        QVERIFY(merido.waitForStarted());
+        QVERIFY(copy.start(merido));
         QVERIFY(receiver.waitForCommand("PWON", 20000));
         QVERIFY(receiver.waitForCommand("MU?", 5000));
         const QString window =
@@ -293,21 +272,10 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             QSKIP("needs an X server (the test runs under xvfb-run)");
         }
-        QTemporaryDir folder;
-        const QString program = folder.filePath("merido");
-        QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
-        QFile ini(folder.filePath("merido.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[Options]\nNo_Update_Check=1\nAuto_Connect=0\n");
-        ini.close();
-
+        ProgramCopy copy;
+        QVERIFY(copy.prepare("[Options]\nNo_Update_Check=1\nAuto_Connect=0\n"));
         QProcess merido;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        merido.setProcessEnvironment(env);
-        merido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        merido.start(program, arguments);
-        QVERIFY(merido.waitForStarted());
+        QVERIFY(copy.start(merido, arguments));
         const auto visible = [](const QString& title) {
             return !run("xdotool", {"search", "--onlyvisible", "--name", title}).isEmpty();
         };

@@ -5,6 +5,7 @@
 // It removes the receiver's address to make it vanish; to make it return as after a power cut,
 // the simulator forgets its old connection (the FIN cannot leave) and the address comes back.
 #include "formfixture.h"
+#include "programcopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -326,23 +327,13 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             QSKIP("needs an X server (the test runs under xvfb-run)");
         }
-        QTemporaryDir folder;
-        const QString program = folder.filePath("merido");
-        QVERIFY(QFile::copy(QStringLiteral(MERIDO_BINARY), program));
-        QFile ini(folder.filePath("merido.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(
-            "[Device]\nIP_Address=198.18.0.2\n\n[Options]\nNo_Update_Check=1\n"
-            "Auto_Connect=1\n");
-        ini.close();
+        ProgramCopy copy;
+        QVERIFY(
+            copy.prepare("[Device]\nIP_Address=198.18.0.2\n\n[Options]\nNo_Update_Check=1\n"
+                         "Auto_Connect=1\n"));
         const qsizetype from = receiver_.mark();
         QProcess merido;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        merido.setProcessEnvironment(env);
-        merido.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        merido.start(program, {});
-        QVERIFY(merido.waitForStarted());
+        QVERIFY(copy.start(merido));
         QVERIFY(receiver_.waitForOutput("<<< PWON", from, 20000));
         QVERIFY(receiver_.waitForOutput("<<< MU?", from, 5000));
 
