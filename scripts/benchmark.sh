@@ -166,7 +166,7 @@ awk -F'\t' '$1 == "startup-trace" {
       printf "  %-36s %7.1f ms %7.1f ms %7.1f ms\n", order[k], med(at, order[k], count[order[k]]),
         med(step, order[k], count[order[k]]), med(cpu, order[k], count[order[k]])
   }' "$work/trace.txt"
-echo "  (*) CPU time of the whole process (both its threads, user and kernel) in the phase."
+echo "  (*) CPU time of the whole process (all its threads, user and kernel) in the phase."
 echo "  The design floor enters main at $d_main ms and is first exposed at $d_own ms; the bare window"
 echo "  at $b_main ms and $b_own ms."
 

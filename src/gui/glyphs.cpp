@@ -7,10 +7,7 @@
 #include <QRadialGradient>
 #include <QtMath>
 
-#include <atomic>
-#include <condition_variable>
 #include <iterator>
-#include <mutex>
 #include <utility>
 
 namespace merido {
@@ -217,83 +214,6 @@ QImage drawSearchGlyph() {
 constexpr int kIconSides[] = {16, 24, 32, 48, 64, 128, 256};
 constexpr int kIconSideCount = int(std::size(kIconSides));
 
-enum Picture {
-    VolumeDown,
-    VolumeUp,
-    CursorUp,
-    CursorDown,
-    Enter,
-    Refresh,
-    Mute,
-    Search,
-    Logo,
-    FirstIconSide,
-    PictureCount = FirstIconSide + kIconSideCount
-};
-
-std::atomic<int> drawnSoFar{0};
-
-QImage drawPicture(int picture) {
-    ++drawnSoFar;
-    switch (picture) {
-        case VolumeDown:
-            return volumeGlyph(false);
-        case VolumeUp:
-            return volumeGlyph(true);
-        case CursorUp:
-            return cursorGlyph(true);
-        case CursorDown:
-            return cursorGlyph(false);
-        case Enter:
-            return drawEnterGlyph();
-        case Refresh:
-            return drawRefreshGlyph();
-        case Mute:
-            return drawMuteGlyph();
-        case Search:
-            return drawSearchGlyph();
-        case Logo:
-            return drawLogo(48);
-        default:
-            return drawLogo(kIconSides[picture - FirstIconSide]);
-    }
-}
-
-// Pictures drawn ahead on another thread, in order, each handed out once. The batch is reserved
-// before anyone asks for a picture; a picture of the batch asked for before it is drawn is
-// waited for.
-struct DrawnAhead {
-    std::mutex mutex;
-    std::condition_variable progressed;
-    bool asked = false;
-    bool reserved = false;
-    int drawnCount = 0;
-    QImage images[PictureCount];
-};
-
-DrawnAhead& drawnAhead() {
-    static DrawnAhead store;
-    return store;
-}
-
-QImage picture(int which) {
-    DrawnAhead& store = drawnAhead();
-    {
-        std::unique_lock<std::mutex> lock(store.mutex);
-        store.asked = true;
-        store.progressed.wait(
-            lock, [&store, which] { return !store.reserved || which < store.drawnCount; });
-        if (!store.images[which].isNull()) {
-            return std::exchange(store.images[which], QImage());
-        }
-    }
-    return drawPicture(which);
-}
-
-QPixmap pixmap(int which) {
-    return QPixmap::fromImage(picture(which));
-}
-
 // The logo as an icon: each size is drawn when asked for and not kept, so the window's icon
 // holds no pictures once the window system has its copy.
 class LogoIconEngine : public QIconEngine {
@@ -308,7 +228,7 @@ public:
         while (index > 0 && kIconSides[index - 1] >= wanted) {
             --index;
         }
-        QImage image = picture(FirstIconSide + index);
+        QImage image = drawLogo(kIconSides[index]);
         if (image.width() > wanted) {
             image = image.scaled(wanted, wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
@@ -339,67 +259,40 @@ public:
 
 }  // namespace
 
-int picturesDrawn() {
-    return drawnSoFar;
-}
-
-bool reservePicturesAhead() {
-    DrawnAhead& store = drawnAhead();
-    const std::lock_guard<std::mutex> lock(store.mutex);
-    if (store.asked || store.reserved) {
-        return false;
-    }
-    store.reserved = true;
-    return true;
-}
-
-void drawReservedPicturesAhead() {
-    DrawnAhead& store = drawnAhead();
-    for (int which = 0; which < PictureCount; ++which) {
-        QImage image = drawPicture(which);
-        {
-            const std::lock_guard<std::mutex> lock(store.mutex);
-            store.images[which] = std::move(image);
-            store.drawnCount = which + 1;
-        }
-        store.progressed.notify_all();
-    }
-}
-
 QPixmap volumeDownGlyph() {
-    return pixmap(VolumeDown);
+    return QPixmap::fromImage(volumeGlyph(false));
 }
 
 QPixmap volumeUpGlyph() {
-    return pixmap(VolumeUp);
+    return QPixmap::fromImage(volumeGlyph(true));
 }
 
 QPixmap cursorUpGlyph() {
-    return pixmap(CursorUp);
+    return QPixmap::fromImage(cursorGlyph(true));
 }
 
 QPixmap cursorDownGlyph() {
-    return pixmap(CursorDown);
+    return QPixmap::fromImage(cursorGlyph(false));
 }
 
 QPixmap enterGlyph() {
-    return pixmap(Enter);
+    return QPixmap::fromImage(drawEnterGlyph());
 }
 
 QPixmap refreshGlyph() {
-    return pixmap(Refresh);
+    return QPixmap::fromImage(drawRefreshGlyph());
 }
 
 QPixmap muteGlyph() {
-    return pixmap(Mute);
+    return QPixmap::fromImage(drawMuteGlyph());
 }
 
 QPixmap searchGlyph() {
-    return pixmap(Search);
+    return QPixmap::fromImage(drawSearchGlyph());
 }
 
 QPixmap logoPicture() {
-    return pixmap(Logo);
+    return QPixmap::fromImage(drawLogo(48));
 }
 
 QIcon appIcon() {

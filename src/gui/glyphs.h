@@ -18,13 +18,4 @@ QPixmap searchGlyph();      // 16 x 16: magnifying glass
 QPixmap logoPicture();      // 48 x 48: receiver front with its big volume knob
 QIcon appIcon();            // the logo at the usual icon sizes
 
-// Drawing the pictures above ahead, on another thread once the application object exists: the
-// thread that will ask for them reserves the batch (false when a picture was asked for already),
-// then the other thread draws it. Each picture of the batch is handed out once, waited for if it
-// is not drawn yet; later calls draw anew.
-bool reservePicturesAhead();
-void drawReservedPicturesAhead();
-
-int picturesDrawn();  // how many pictures (icon sizes one by one) were drawn so far, on any thread
-
 }  // namespace merido

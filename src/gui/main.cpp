@@ -5,7 +5,6 @@
 #include "mainunit.h"
 #include "mprisservice.h"
 #include "programend.h"
-#include "startupprefetch.h"
 #include "startuptrace.h"
 #include "station.h"
 
@@ -30,7 +29,6 @@ int main(int argc, char* argv[]) {
     merido::startupMark("font configuration loaded");
     QApplication app(argc, argv);
     merido::startupMark("QApplication");
-    StartupPrefetch prefetch;
     QApplication::setApplicationName(QStringLiteral("MERIDO"));
     QGuiApplication::setDesktopFileName(MprisService::DesktopEntry);
     // Other windows may still be open when the main window closes; its close ends the program.
@@ -39,7 +37,6 @@ int main(int argc, char* argv[]) {
     // Created hidden, in this order; the first is the main window.
     TForm1 Form1;
     merido::startupMark("TForm1 created");
-    prefetch.wait();
     TStationForm StationForm(&Form1);
     merido::startupMark("TStationForm created");
     TDebugForm DebugForm;
