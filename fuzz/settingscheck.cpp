@@ -35,7 +35,8 @@ public:
     static SettingsModel fromBytes(const QByteArray& bytes) {
         SettingsModel model;
         QByteArray body = bytes;
-        if (body.startsWith("\xEF\xBB\xBF")) {
+        // However many marks lead the file, one is written back.
+        while (body.startsWith("\xEF\xBB\xBF")) {
             body.remove(0, 3);
             model.byteOrderMark_ = true;
         }

@@ -29,6 +29,13 @@ struct SimulatedSetup : FormFixture {
         form->btnConnectClick();
         return receiver.waitForCommand("PWON") && receiver.waitForCommand("MU?") && form->linkUp();
     }
+    // The receiver drops the link and refuses every attempt to get back to it.
+    void loseLinkAndRefuseAttempts() {
+        SimulatorFaults refuse;
+        refuse.refuseConnections = true;
+        receiver.setFaults(refuse);
+        receiver.dropConnection();
+    }
     QStringList linesStartingWith(const QString& prefix) const {
         QStringList found;
         for (const QString& line : logLines()) {
@@ -154,10 +161,7 @@ private slots:
         SimulatedSetup s;
         QVERIFY(s.connect());
         QTest::qWait(1200);
-        SimulatorFaults refuse;
-        refuse.refuseConnections = true;
-        s.receiver.setFaults(refuse);
-        s.receiver.dropConnection();
+        s.loseLinkAndRefuseAttempts();
         QTRY_COMPARE_WITH_TIMEOUT(
             s.linesStartingWith("Reconnect attempt 1 failed"),
             QStringList{"Reconnect attempt 1 failed: " +
@@ -195,10 +199,7 @@ private slots:
         SimulatedSetup s;
         QVERIFY(s.connect());
         QTest::qWait(1200);
-        SimulatorFaults refuse;
-        refuse.refuseConnections = true;
-        s.receiver.setFaults(refuse);
-        s.receiver.dropConnection();
+        s.loseLinkAndRefuseAttempts();
         QTRY_VERIFY_WITH_TIMEOUT(!s.form->linkUp(), 3000);
         s.form->btnVolUpClick();
         const QString noSocket = QStringLiteral("Send socket error = %1").arg(EBADF);
