@@ -131,11 +131,11 @@ public:
     }
 
     void volume(const QByteArray& upper) {
-        const std::optional<int> got = response::volumeFromMv(upper);
+        const std::optional<int> got = response::masterVolumeLine(upper).position;
         const std::optional<qint32> want =
             reference::integerField(QString::fromLatin1(upper.mid(2, 2)));
         if (got != want) {
-            problems << QStringLiteral("volumeFromMv(%1) gave %2, expected %3")
+            problems << QStringLiteral("masterVolumeLine(%1) gave %2, expected %3")
                             .arg(printable(QString::fromLatin1(upper)),
                                  describe(got ? std::optional<qint32>(*got) : std::nullopt),
                                  describe(want));

@@ -1,15 +1,11 @@
 #include "receiveharness.h"
 
-#include "debug.h"
-#include "form1access.h"
-#include "mainunit.h"
+#include "lineframer.h"
+#include "receiverstate.h"
 #include "referencereading.h"
+#include "responseparse.h"
 #include "source.h"
 
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -22,16 +18,13 @@ using reference::printable;
 // Byte 0 of the input.
 enum ReadPlan : quint8 {
     LargestReadMask = 0x03,  // index into kLargestRead
-    QueryTicks = 0x04,       // a query tick before every read tick
-    HangUpAtEnd = 0x08,      // the receiver closes the connection after its last byte
-    LogShown = 0x10,         // the diagnostic window records; otherwise it is paused
     FloodMask = 0xE0,        // all three set: a run of about the longest line kept inserted
 };
 constexpr qsizetype kLargestRead[] = {1, 16, 512, 16384};
-constexpr qsizetype kMostReads = 1024;  // bounds the ticks, and so the time, of one input
+constexpr qsizetype kMostReads = 1024;  // bounds the reads, and so the time, of one input
 const QLatin1StringView kDroppedNote("(over-long line dropped)");
 
-// Byte 1 of the input: where the window stands when the bytes begin to arrive.
+// Byte 1 of the input: where the receiver's state stands when the bytes begin to arrive.
 struct StartState {
     TSource source;
     qint32 muteState;
@@ -48,9 +41,6 @@ struct StartState {
 bool isBand(TSource source) {
     return source == srcAM || source == srcFM || source == srcDAB;
 }
-bool isTransportSource(TSource source) {
-    return source == srcCD || source == srcUSB || source == srcIRadio || source == srcMServer;
-}
 
 // Byte 2 of the input seeds the read sizes.
 class ReadSizes {
@@ -65,7 +55,7 @@ private:
     quint32 state_;
 };
 
-// Everything the receive path may change, as seen from outside the window.
+// Everything the received bytes may change.
 struct Snapshot {
     int source = 0;
     qint32 muteState = 0;
@@ -76,65 +66,42 @@ struct Snapshot {
     QStringList items;
     std::array<QString, 3> panels;
     int volume = 0;
-    int volumeMinimum = 0;
-    int volumeMaximum = 0;
     QString connectStatus;
-    QList<bool> transportButtons;
-    QList<bool> bandStepButtons;
+    bool transport = false;
+    bool tuning = false;
     QByteArray pending;
     bool discarding = false;
-    QStringList logged;  // log lines of received lines and dropped ones
-    // The receiver's state beyond the window's: the volume bar's level in dB, the volume limit,
-    // the sound mode, the sleep timer, zone 2's power, level and source.
+    QStringList logged;  // received lines and dropped ones, as the log shows them
+    // The receiver's state beyond the designed window's: the master level in dB, the volume
+    // limit, the sound mode, the sleep timer, zone 2's power, level and source.
     QStringList extras;
 
     bool operator==(const Snapshot&) const = default;
 };
 
-// The log without the read counts and the queries sent, which only the socket run has.
-QStringList receivedPartOfLog(const TDebugForm& debugForm) {
-    static const QRegularExpression count(QStringLiteral(R"(^-?[0-9]+\z)"));
-    QStringList kept;
-    for (const QString& line : debugForm.ui.Msgs->toPlainText().split(u'\n', Qt::SkipEmptyParts)) {
-        // Sent lines, read counts and the window's report of a hang-up are not received text.
-        if (!line.startsWith(QLatin1String(">>> ")) && !count.match(line).hasMatch() &&
-            !line.startsWith(QLatin1String("Connection lost: "))) {
-            kept << line;
-        }
-    }
-    return kept;
-}
-
-Snapshot takeSnapshot(TForm1& form, const TDebugForm& debugForm, const LineFramer& framer) {
+Snapshot takeSnapshot(const ReceiverState& state, const LineFramer& framer,
+                      const QStringList& logged) {
     Snapshot s;
-    s.source = int(S::CurrentSource(form));
-    s.muteState = S::MuteState(form);
-    s.needVolume = S::NeedVolume(form);
-    s.needBDStatus = S::NeedBDStatus(form);
-    s.needNSE = S::NeedNSE(form);
-    s.rows = S::NSELines(form);
-    for (int i = 0; i < form.ui.lbNSE->count(); ++i) {
-        s.items << form.ui.lbNSE->item(i)->text();
-    }
+    s.source = int(state.currentSource());
+    s.muteState = state.muteState();
+    s.needVolume = state.needVolume();
+    s.needBDStatus = state.needBDStatus();
+    s.needNSE = state.needNSE();
+    s.rows = state.nseLines();
+    s.items = state.displayPage();
     for (int i = 0; i < 3; ++i) {
-        s.panels[i] = form.panelText(i);
+        s.panels[i] = state.statusText(i);
     }
-    s.volume = form.ui.pbVolume->value();
-    s.volumeMinimum = form.ui.pbVolume->minimum();
-    s.volumeMaximum = form.ui.pbVolume->maximum();
-    s.connectStatus = form.ui.pnConnectStatus->text();
-    for (const QWidget* button :
-         {form.ui.btnNext, form.ui.btnPrev, form.ui.btnPlay, form.ui.btnStop, form.ui.btnRand}) {
-        s.transportButtons << button->isEnabled();
-    }
-    s.bandStepButtons << form.ui.btnTuneUp->isEnabled() << form.ui.btnTuneDown->isEnabled();
+    s.volume = state.volumeBarPosition();
+    s.connectStatus = state.connectCaption();
+    s.transport = state.transportPossible();
+    s.tuning = state.tuningPossible();
     s.pending = framer.pending();
     s.discarding = framer.isDiscarding();
-    s.logged = receivedPartOfLog(debugForm);
-    const ReceiverExtras& extras = form.receiverExtras();
-    s.extras << form.ui.pbVolume->toolTip() << extras.volumeLimitText() << extras.soundModeText()
-             << extras.sleepTimerText() << extras.zone2PowerText() << extras.zone2VolumeText()
-             << extras.zone2SourceText();
+    s.logged = logged;
+    s.extras << state.masterVolumeText() << state.volumeLimitText() << state.soundModeText()
+             << state.sleepTimerText() << state.zone2PowerText() << state.zone2VolumeText()
+             << state.zone2SourceText();
     return s;
 }
 
@@ -166,11 +133,8 @@ void checkReachable(const Snapshot& s, QStringList& problems) {
         problems << QStringLiteral("the display list's last row %1 is not slot 8 %2")
                         .arg(printable(s.items[8]), printable(s.rows[8]));
     }
-    if (s.volumeMinimum != 0 || s.volumeMaximum != 100 || s.volume < 0 || s.volume > 100) {
-        problems << QStringLiteral("volume bar at %1 in %2..%3")
-                        .arg(s.volume)
-                        .arg(s.volumeMinimum)
-                        .arg(s.volumeMaximum);
+    if (s.volume < 0 || s.volume > 100) {
+        problems << QStringLiteral("volume bar at %1").arg(s.volume);
     }
     if (s.pending.size() > LineFramer::MaxLineLength || s.pending.contains('\r') ||
         (s.discarding && !s.pending.isEmpty())) {
@@ -178,11 +142,8 @@ void checkReachable(const Snapshot& s, QStringList& problems) {
                         .arg(s.pending.size())
                         .arg(s.discarding);
     }
-    const bool transport = s.transportButtons.front();
-    const bool bandStep = s.bandStepButtons.front();
-    if (s.transportButtons.count(transport) != 5 || s.bandStepButtons.count(bandStep) != 2 ||
-        (transport && bandStep)) {
-        problems << QStringLiteral("transport and band-step buttons disagree");
+    if (s.transport && s.tuning) {
+        problems << QStringLiteral("transport and band steps both possible");
     }
     // A level reads "---" or a signed number of dB with one decimal; a quick select is no mode.
     static const QRegularExpression level(QStringLiteral(R"(^(---|[+-]?[0-9]+\.[0-9] dB)\z)"));
@@ -221,8 +182,7 @@ QString describeDifference(const Snapshot& a, const Snapshot& b) {
     }
     note(a.volume != b.volume, "volume", QString::number(a.volume), QString::number(b.volume));
     note(a.connectStatus != b.connectStatus, "connection panel", a.connectStatus, b.connectStatus);
-    note(a.transportButtons != b.transportButtons || a.bandStepButtons != b.bandStepButtons,
-         "buttons", QString(), QString());
+    note(a.transport != b.transport || a.tuning != b.tuning, "buttons", QString(), QString());
     note(a.pending != b.pending || a.discarding != b.discarding, "partial line",
          QString::fromLatin1(a.pending), QString::fromLatin1(b.pending));
     note(a.logged != b.logged, "log", a.logged.join(u'|'), b.logged.join(u'|'));
@@ -230,76 +190,49 @@ QString describeDifference(const Snapshot& a, const Snapshot& b) {
     return d.join(QStringLiteral("; "));
 }
 
-// A connected pair of local stream sockets: the window reads one end, the receiver's bytes go
-// into the other.
-class SocketPair {
-public:
-    SocketPair() {
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) {
-            fds_[0] = fds_[1] = -1;
-            return;
-        }
-        // As on the receiver link: a read with nothing waiting gives up after 100 ms.
-        const timeval timeout{0, 100 * 1000};
-        ::setsockopt(fds_[0], SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-    ~SocketPair() {
-        for (int fd : fds_) {
-            if (fd >= 0) {
-                ::close(fd);
-            }
-        }
-    }
-    SocketPair(const SocketPair&) = delete;
-    SocketPair& operator=(const SocketPair&) = delete;
+// Handles one input's lines as a read of the link does: each line logged, then handled.
+struct Receiver {
+    ReceiverState state;
+    LineFramer framer;
+    QStringList logged;
 
-    bool isOpen() const { return fds_[0] >= 0; }
-    int windowEnd() const { return fds_[0]; }
-    void windowClosedItsEnd() { fds_[0] = -1; }
-
-    bool send(const char* data, qsizetype size) {
-        while (size > 0) {
-            const ssize_t sent = ::send(fds_[1], data, size_t(size), MSG_NOSIGNAL);
-            if (sent <= 0) {
-                return false;
-            }
-            data += sent;
-            size -= sent;
+    explicit Receiver(const StartState& start) {
+        switch (start.source) {
+            case srcUndefined:
+                break;
+            case srcAM:
+            case srcFM:
+            case srcDAB:
+                state.HandleResponse(start.source == srcAM   ? "TMANAM"
+                                     : start.source == srcFM ? "TMANFM"
+                                                             : "TMDA");
+                break;
+            case srcMServer:
+                state.HandleResponse("SISERVER");
+                break;
+            default:
+                state.HandleResponse("SI" + QByteArray(TSourceName[start.source]));
+                break;
         }
-        return true;
-    }
-    // Throws away the queries the window sent.
-    void discardQueries() {
-        char buffer[4096];
-        while (::recv(fds_[1], buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
-        }
-    }
-    int bytesWaitingForWindow() const {
-        int waiting = 0;
-        return ::ioctl(fds_[0], FIONREAD, &waiting) == 0 ? waiting : 0;
-    }
-    void hangUp() {
-        ::close(fds_[1]);
-        fds_[1] = -1;
+        state.setMuteState(start.muteState);
+        state.setNeedNSE(start.needNSE);
+        state.setNeedVolume(start.needVolume);
     }
 
-private:
-    int fds_[2];
+    void receive(const char* data, qsizetype size) {
+        framer.feed(
+            data, size,
+            [this](const QByteArray& line) {
+                logged << QStringLiteral("<<< ") + response::toText(response::cutAtNul(line));
+                state.HandleResponse(line);
+            },
+            [this] { logged << kDroppedNote; });
+    }
 };
 
 }  // namespace
 
-ReceiveHarness::ReceiveHarness()
-    : debugForm_(std::make_unique<TDebugForm>()), form_(std::make_unique<TForm1>()) {
-    form_->setWindows(nullptr, debugForm_.get(), nullptr);
-    form_->Timer->setEnabled(false);  // the harness runs the ticks itself
-    // The log records only while its window is visible; it need not be drawn for that, and its
-    // text box, hidden, keeps the text without laying it out and scrolling at every line.
-    debugForm_->setAttribute(Qt::WA_DontShowOnScreen);
-    debugForm_->show();
-    debugForm_->ui.Msgs->hide();
-}
-
+ReceiveHarness::ReceiveHarness() = default;
 ReceiveHarness::~ReceiveHarness() = default;
 
 QString ReceiveHarness::run(QByteArrayView input) {
@@ -308,7 +241,7 @@ QString ReceiveHarness::run(QByteArrayView input) {
     const quint8 seed = input.size() > 2 ? quint8(input[2]) : 0;
     QByteArray stream = input.size() > 3 ? input.sliced(3).toByteArray() : QByteArray();
     if ((plan & FloodMask) == FloodMask) {
-        // A run without carriage returns in the middle, around the longest line the window keeps.
+        // A run without carriage returns in the middle, around the longest line that is kept.
         const qsizetype middle = stream.size() / 2;
         char fill = middle < stream.size() ? stream[middle] : 'X';
         if (fill == '\r') {
@@ -316,139 +249,30 @@ QString ReceiveHarness::run(QByteArrayView input) {
         }
         stream.insert(middle, QByteArray(LineFramer::MaxLineLength - 8 + seed % 32, fill));
     }
-    TForm1& form = *form_;
-
-    const auto reset = [&] {
-        S::CurrentSource(form) = start.source;
-        S::MuteState(form) = start.muteState;
-        S::NeedNSE(form) = start.needNSE;
-        S::NeedVolume(form) = start.needVolume;
-        S::NeedBDStatus(form) = start.source == srcCD;
-        S::NSELines(form).fill(QString());
-        S::RxLine(form) = LineFramer();
-        S::InTimer(form) = false;
-        S::PollAllowed(form) = true;
-        form.Timer->Tag = 0;
-        form.ui.lbNSE->clear();
-        form.setPanelText(
-            0, isBand(start.source) ? QLatin1String(TSourceName[start.source]) : QString());
-        form.setPanelText(1, QString());
-        form.setPanelText(2, QString());
-        form.ui.pbVolume->setValue(form.ui.pbVolume->minimum());
-        form.ui.pnConnectStatus->setText(QStringLiteral("CONNECTED"));
-        S::linkUp(form) = true;          // as after a connect
-        S::autoReconnect(form) = false;  // a lost link stays lost here
-        const bool transport = isTransportSource(start.source);
-        for (QWidget* button : {form.ui.btnNext, form.ui.btnPrev, form.ui.btnPlay, form.ui.btnStop,
-                                form.ui.btnRand}) {
-            button->setEnabled(transport);
-        }
-        const bool tuner = start.source == srcTuner || isBand(start.source);
-        form.ui.btnTuneUp->setEnabled(tuner);
-        form.ui.btnTuneDown->setEnabled(tuner);
-        debugForm_->ui.Msgs->clear();
-        debugForm_->ui.cbPause->setChecked(!(plan & LogShown));
-        form.receiverExtras().reset();
-    };
     QStringList problems;
 
-    // Over the socket, in reads of varying size.
-    reset();
-    qsizetype reads = 0;
-    {
-        SocketPair link;
-        if (!link.isOpen()) {
-            return QStringLiteral("no socket pair");
-        }
-        S::Sock(form) = link.windowEnd();
-        const auto tick = [&](int phase) {
-            S::PollAllowed(form) = true;
-            form.Timer->Tag = phase;
-            form.TimerTimer();
-        };
-        ReadSizes sizes(seed);
-        const qsizetype largest = kLargestRead[plan & LargestReadMask];
-        const qsizetype smallest = (stream.size() + kMostReads - 1) / kMostReads;
-        for (qsizetype pos = 0; pos < stream.size();) {
-            const qsizetype size =
-                std::min(std::max(sizes.next(largest), smallest), stream.size() - pos);
-            if (plan & QueryTicks) {
-                tick(0);
-                link.discardQueries();
-            }
-            if (!link.send(stream.constData() + pos, size)) {
-                S::Sock(form) = -1;
-                return QStringLiteral("could not write to the socket pair");
-            }
-            pos += size;
-            tick(1);
-            ++reads;
-        }
-        // A read takes at most the receive buffer's size; later ticks take the rest.
-        for (int extra = 0; link.bytesWaitingForWindow() > 0 && extra < 64; ++extra) {
-            tick(1);
-            ++reads;
-        }
-        if (link.bytesWaitingForWindow() > 0) {
-            problems << QStringLiteral("bytes left unread on the socket");
-        }
-        if (plan & HangUpAtEnd) {
-            link.hangUp();
-            tick(1);
-            if (S::Sock(form) < 0) {
-                link.windowClosedItsEnd();  // the window let the hung-up connection go
-            }
-        }
-        S::Sock(form) = -1;
+    // In reads of varying size.
+    Receiver inPieces(start);
+    ReadSizes sizes(seed);
+    const qsizetype largest = kLargestRead[plan & LargestReadMask];
+    const qsizetype smallest = (stream.size() + kMostReads - 1) / kMostReads;
+    for (qsizetype pos = 0; pos < stream.size();) {
+        const qsizetype size =
+            std::min(std::max(sizes.next(largest), smallest), stream.size() - pos);
+        inPieces.receive(stream.constData() + pos, size);
+        pos += size;
     }
-    if (form.Timer->Tag != 0 || S::InTimer(form)) {
-        problems << QStringLiteral("tick phase %1 and InTimer %2 after a read tick")
-                        .arg(form.Timer->Tag)
-                        .arg(S::InTimer(form));
-    }
-    const Snapshot overSocket = takeSnapshot(form, *debugForm_, S::RxLine(form));
-    if ((plan & LogShown) && !stream.contains('\n')) {
-        // Every read tick logs its count; together they are every byte sent.
-        static const QRegularExpression count(QStringLiteral(R"(^-?[0-9]+\z)"));
-        qint64 total = 0;
-        qsizetype counts = 0;
-        for (const QString& line : debugForm_->ui.Msgs->toPlainText().split(u'\n')) {
-            if (count.match(line).hasMatch()) {
-                total += line.toLongLong();
-                ++counts;
-            }
-        }
-        const qsizetype ticks = reads + ((plan & HangUpAtEnd) ? 1 : 0);
-        if (total != stream.size() || counts != ticks) {
-            problems << QStringLiteral(
-                            "%1 read counts logged adding up to %2; %3 reads of %4 bytes")
-                            .arg(counts)
-                            .arg(total)
-                            .arg(ticks)
-                            .arg(stream.size());
-        }
-    }
-    checkReachable(overSocket, problems);
-    if ((plan & HangUpAtEnd) && overSocket.connectStatus != QLatin1String("NOT CONNECTED")) {
-        problems << QStringLiteral("after the receiver hung up the connection panel shows %1")
-                        .arg(printable(overSocket.connectStatus));
-    }
+    const Snapshot pieces = takeSnapshot(inPieces.state, inPieces.framer, inPieces.logged);
+    checkReachable(pieces, problems);
 
-    // The same bytes cut in one piece and handled directly.
-    reset();
-    LineFramer whole;
-    whole.feed(
-        stream.constData(), stream.size(),
-        [&](const QByteArray& line) { form.HandleResponse(line); },
-        [&] { form.LogMessage(kDroppedNote); });
-    Snapshot inOnePiece = takeSnapshot(form, *debugForm_, whole);
-    if (plan & HangUpAtEnd) {
-        inOnePiece.connectStatus = overSocket.connectStatus;
-    }
-    if (!(overSocket == inOnePiece)) {
+    // The same bytes in one piece.
+    Receiver inOne(start);
+    inOne.receive(stream.constData(), stream.size());
+    const Snapshot onePiece = takeSnapshot(inOne.state, inOne.framer, inOne.logged);
+    if (!(pieces == onePiece)) {
         problems << QStringLiteral("reads of up to %1 bytes and one piece differ: %2")
-                        .arg(kLargestRead[plan & LargestReadMask])
-                        .arg(describeDifference(overSocket, inOnePiece));
+                        .arg(largest)
+                        .arg(describeDifference(pieces, onePiece));
     }
     return problems.join(u'\n');
 }

@@ -31,6 +31,9 @@ fi
 
 ip link set lo up
 work=$(mktemp -d)
+# The main window's caption carries the version the build was configured with.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=\([0-9]*\.[0-9]*\).*/\1/p' "$build_dir/CMakeCache.txt")
+title="MERIDO $version"
 xvfb_pid=""
 sim_pid=""
 cleanup() {
@@ -85,7 +88,7 @@ median() { sort -n | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2
 : >"$work/trace.txt"
 for _ in $(seq 1 "$runs"); do
   # The three programs take turns, so a change in the machine's load hits them alike.
-  "$bench" --title "MERIDO 1.0" --smaps "$work/merido.smaps" \
+  "$bench" --title "$title" --smaps "$work/merido.smaps" \
     --setenv MERIDO_STARTUP_TRACE=@LAUNCHED_NS@ -- "$work/merido/merido" \
     >>"$work/merido.txt" 2>>"$work/trace.txt"
   "$bench" --title "MERIDO bare window" --smaps "$work/bare.smaps" -- \
@@ -118,7 +121,7 @@ b_hwm=$(stat_of "$work/bare.txt" hwm_kb)
 d_hwm=$(stat_of "$work/design.txt" hwm_kb)
 
 : >"$work/sim.log"
-cpu_line=$("$bench" --title "MERIDO 1.0" --settle-ms 2000 --cpu-seconds "$cpu_seconds" -- \
+cpu_line=$("$bench" --title "$title" --settle-ms 2000 --cpu-seconds "$cpu_seconds" -- \
   "$work/merido/merido")
 cpu=$(field cpu_percent <<<"$cpu_line")
 queries=$(grep -ac "<<< " "$work/sim.log" || true)

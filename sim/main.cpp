@@ -138,7 +138,7 @@ int main(int argc, char* argv[]) {
     }
 
     ReceiverSimulator simulator;
-    ReceiverState state = simulator.state();
+    SimulatedState state = simulator.state();
     state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
     state.hasZone2 = !parser.isSet(noZone2Option);
     simulator.setState(state);

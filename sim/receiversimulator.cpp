@@ -84,7 +84,7 @@ bool ReceiverSimulator::isListening() const {
     return server_->isListening();
 }
 
-void ReceiverSimulator::setState(const ReceiverState& state) {
+void ReceiverSimulator::setState(const SimulatedState& state) {
     receiver_.setState(state);
     scheduleTimedReports();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "receiverstate.h"
 #include "simulatedreceiver.h"
+#include "simulatedstate.h"
 #include "simulatorfaults.h"
 #include "simulatorrecord.h"
 
@@ -33,8 +33,8 @@ public:
     QString errorString() const { return errorString_; }
     bool hasClient() const { return client_ != nullptr; }
 
-    ReceiverState state() const { return receiver_.state(); }
-    void setState(const ReceiverState& state);
+    SimulatedState state() const { return receiver_.state(); }
+    void setState(const SimulatedState& state);
     QList<QByteArray> displayRows() const { return receiver_.display().rows(); }
     SimulatorFaults faults() const { return faults_; }
     void setFaults(const SimulatorFaults& faults);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiverstate.h"
+#include "simulatedstate.h"
 
 #include <QByteArray>
 #include <QList>

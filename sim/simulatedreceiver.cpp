@@ -107,8 +107,8 @@ const QList<QByteArray>& SimulatedReceiver::dabStations() {
     return stations;
 }
 
-ReceiverState SimulatedReceiver::state() const {
-    ReceiverState snapshot = state_;
+SimulatedState SimulatedReceiver::state() const {
+    SimulatedState snapshot = state_;
     snapshot.discElapsedSeconds = discSeconds();
     snapshot.sleepMinutes = sleepMinutesLeft();
     return snapshot;
@@ -142,7 +142,7 @@ std::optional<qint64> SimulatedReceiver::msUntilNextReport() const {
     return MsPerMinute - elapsed % MsPerMinute;
 }
 
-void SimulatedReceiver::setState(const ReceiverState& state) {
+void SimulatedReceiver::setState(const SimulatedState& state) {
     state_ = state;
     state_.volumeHalfSteps = std::clamp(state_.volumeHalfSteps, 0, MaxVolumeHalfSteps);
     state_.zone2VolumeHalfSteps = std::clamp(state_.zone2VolumeHalfSteps, 0, MaxVolumeHalfSteps);
@@ -423,7 +423,7 @@ bool SimulatedReceiver::applyZone2(const QByteArray& rest, QList<QByteArray>& ou
     if (!state_.hasZone2) {
         return false;
     }
-    ReceiverState& s = state_;
+    SimulatedState& s = state_;
     if (rest == "ON" || rest == "OFF") {
         s.zone2On = rest == "ON";
     } else if (rest == "MUON" || rest == "MUOFF") {

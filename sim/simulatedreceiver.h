@@ -1,7 +1,7 @@
 #pragma once
 
-#include "receiverstate.h"
 #include "simulateddisplay.h"
+#include "simulatedstate.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,8 +23,8 @@ public:
     // line: one command line as received, without its carriage return.
     ReceiverReply handle(const QByteArray& line);
 
-    ReceiverState state() const;
-    void setState(const ReceiverState& state);
+    SimulatedState state() const;
+    void setState(const SimulatedState& state);
 
     // Lines the receiver sends of its own accord because time has passed (the sleep timer
     // counting down, and the standby when it runs out); empty when nothing is due.
@@ -63,7 +63,7 @@ private:
     QList<QByteArray> zone2StatusLines() const;
 
     MsecClock clock_;
-    ReceiverState state_;
+    SimulatedState state_;
     SimulatedDisplay display_;
     qint64 discClockStartMs_ = 0;   // clock reading at which discElapsedSeconds was current
     qint64 sleepClockStartMs_ = 0;  // clock reading at which sleepMinutes was current

@@ -80,17 +80,17 @@ bool SimulatorRunner::waitForCommand(const QByteArray& command, int timeoutMs,
     return simulator_->record().waitForCommand(command, timeoutMs, occurrences);
 }
 
-ReceiverState SimulatorRunner::state() const {
+SimulatedState SimulatorRunner::state() const {
     return inSimulatorThread([this] { return simulator_->state(); });
 }
 
-void SimulatorRunner::setState(const ReceiverState& state) {
+void SimulatorRunner::setState(const SimulatedState& state) {
     inSimulatorThread([this, state] { simulator_->setState(state); });
 }
 
 void SimulatorRunner::setMake(ReceiverMake make) {
     inSimulatorThread([this, make] {
-        ReceiverState state = simulator_->state();
+        SimulatedState state = simulator_->state();
         state.make = make;
         simulator_->setState(state);
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiverstate.h"
+#include "simulatedstate.h"
 #include "simulatorfaults.h"
 
 #include <QByteArray>
@@ -35,8 +35,8 @@ public:
     // false when the deadline passes first. Processes the calling thread's events meanwhile.
     bool waitForCommand(const QByteArray& command, int timeoutMs = 5000, int occurrences = 1) const;
 
-    ReceiverState state() const;
-    void setState(const ReceiverState& state);
+    SimulatedState state() const;
+    void setState(const SimulatedState& state);
     void setMake(ReceiverMake make);
     QList<QByteArray> displayRows() const;  // what "NSE" would answer now
     void setFaults(const SimulatorFaults& faults);

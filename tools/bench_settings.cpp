@@ -91,7 +91,8 @@ int main(int argc, char* argv[]) {
     store.save(path);
     out << "store: write " << Presets << " presets and save: " << clock.read() << "\n";
 
-    TForm1 form;
+    ReceiverState state;
+    TForm1 form(state);
     form.programFilePath = folder.filePath(QStringLiteral("merido"));
     clock.restart();
     form.LoadSettings();

@@ -8,6 +8,7 @@
 #include "debug.h"
 #include "mainunit.h"
 #include "pinghost.h"
+#include "program.h"
 #include "receiverdiscovery.h"
 #include "receiverfinder.h"
 #include "simulatedupnpdevice.h"
@@ -170,13 +171,12 @@ int main(int argc, char* argv[]) {
     setPingProgram(QStringLiteral("true"));
 
     // The windows as the program creates them; -show-debug brings up the traffic log.
-    TForm1 Form1;
+    merido::Program program({QStringLiteral("-show-debug")});
+    TForm1& Form1 = program.Form1;
     Form1.programFilePath = programFile;
-    Form1.commandLineArgs = {QStringLiteral("-show-debug")};
-    TStationForm StationForm(&Form1);
-    TDebugForm DebugForm;
-    TCheckUpdateForm CheckUpdateForm;
-    Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+    TStationForm& StationForm = program.StationForm;
+    TDebugForm& DebugForm = program.DebugForm;
+    TCheckUpdateForm& CheckUpdateForm = program.CheckUpdateForm;
 
     Shooter shooter(outFolder);
     Form1.show();
@@ -186,7 +186,7 @@ int main(int argc, char* argv[]) {
     }
     // A disc in the middle of its third track, so the status bar has something to show: the
     // program asks the disc's status once after the source is known.
-    ReceiverState receiver = simulator.state();
+    SimulatedState receiver = simulator.state();
     receiver.source = "CD";
     receiver.discTrack = 3;
     receiver.discPlaying = true;

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "version.h"
+
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-
-// The program's own version; the main window shows it in its caption and the update check
-// compares the published version against it.
-inline constexpr float ProgramVersion = 1.0f;
 
 // The line of the release-information page that opens this program's section.
 inline constexpr QLatin1StringView ReleaseSectionMarker{"[MERIDO]"};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiverextras.h"
+#include "receiverstate.h"
 
 #include <QObject>
 
@@ -9,13 +9,13 @@ class SoundPage;
 class TForm1;
 class Zone2Page;
 
-// The window's pages beyond the designed four, "Sound" and "Zone 2", and the volume bar's level
-// in dB. Each page is built the first time it is shown; until then its tab holds an empty sheet.
-// Commands go through the window's SendCommand, like those of the designed buttons.
+// The window's pages beyond the designed four, "Sound" and "Zone 2". Each page is built the first
+// time it is shown; until then its tab holds an empty sheet. Commands go through the window's
+// SendCommand, like those of the designed buttons.
 class ExtraPages : public QObject {
     Q_OBJECT
 public:
-    ExtraPages(TForm1& window, ReceiverExtras& extras);
+    ExtraPages(TForm1& window, ReceiverState& state);
 
     // Null until the page has first been shown.
     SoundPage* soundPage() const { return soundPage_; }
@@ -23,10 +23,9 @@ public:
 
 private:
     void buildShownPage();
-    void showMasterVolume();
 
     TForm1& window_;
-    ReceiverExtras& extras_;
+    ReceiverState& state_;
     QWidget* soundSheet_;
     QWidget* zone2Sheet_;
     SoundPage* soundPage_ = nullptr;

@@ -1,12 +1,7 @@
 // MERIDO: a small desktop remote control for network audio/video receivers.
-#include "accessibility.h"
-#include "checkupd.h"
-#include "debug.h"
-#include "mainunit.h"
 #include "mprisservice.h"
-#include "programend.h"
+#include "program.h"
 #include "startuptrace.h"
-#include "station.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -34,22 +29,8 @@ int main(int argc, char* argv[]) {
     // Other windows may still be open when the main window closes; its close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // Created hidden, in this order; the first is the main window.
-    TForm1 Form1;
-    merido::startupMark("TForm1 created");
-    TStationForm StationForm(&Form1);
-    merido::startupMark("TStationForm created");
-    TDebugForm DebugForm;
-    merido::startupMark("TDebugForm created");
-    TCheckUpdateForm CheckUpdateForm;
-    merido::startupMark("TCheckUpdateForm created");
-    Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
-    // Media keys and the desktop's media controls; on the session bus once the window is shown.
-    MprisService mediaControls(Form1);
-    merido::installAccessibility(Form1, &StationForm, &DebugForm);
-    Form1.commandLineArgs = arguments;
-    merido::endProgramWhenClosed(Form1);
-
+    merido::Program program(arguments);
+    TForm1& Form1 = program.Form1;
     Form1.show();
     merido::startupMark("main window show() returned");
     merido::markFirstExposeAndPaint(Form1.windowHandle());

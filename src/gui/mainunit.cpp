@@ -40,7 +40,7 @@ void setDesignedFont(QWidget* widget, const QString& family, int pixelSize, bool
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(ReceiverState& state, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
@@ -49,9 +49,9 @@ TForm1::TForm1(QWidget* parent)
       commandLineArgs(QCoreApplication::arguments().mid(1)),
       userConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
       ReceiverPort(quint16(settingDefinition(SettingKey::ReceiverPort).number)),
-      receiverExtras_(new ReceiverExtras(this)) {
+      state_(state) {
     ui.setupUi(this);
-    new ExtraPages(*this, *receiverExtras_);
+    new ExtraPages(*this, state_);
     setFixedSize(459, 309);
     for (QWidget* button : std::initializer_list<QWidget*>{ui.sbPageDown, ui.sbPageUp, ui.sbMode}) {
         setDesignedFont(button, QStringLiteral("Arial Narrow"), 11, false);
@@ -94,12 +94,10 @@ void TForm1::setWindows(TStationForm* stationForm, TDebugForm* debugForm,
 
 void TForm1::FormCreate() {
     Sock = -1;
-    CurrentSource = srcUndefined;
     RxBuffer = QByteArray(16384, '\0');
     RxLine = LineFramer();
     InTimer = false;
     PollAllowed = true;
-    NeedNSE = false;
     StationCount = 0;
     FirstShow = true;
     FirstActivate = true;
@@ -152,6 +150,7 @@ void TForm1::connectHandlers() {
                 LogMessage(linkmsg::attemptFailed(attempt, error, nextPause));
             });
     connect(ui.lbNSE, &QListWidget::clicked, this, [this] { lbNSEClick(); });
+    connect(&state_, &ReceiverState::changed, this, &TForm1::showState);
     setupDisplayList();
     setupStationsGrid();
     // Key preview: the window sees every key before the focused control.
@@ -163,17 +162,40 @@ QString TForm1::panelText(int index) const {
     return panels[index]->text();
 }
 
-void TForm1::setPanelText(int index, const QString& text) {
-    QLabel* panels[] = {ui.StatusPanel0, ui.StatusPanel1, ui.StatusPanel2};
-    panels[index]->setText(text);
-    emit panelTextChanged(index);
-}
-
-void TForm1::setConnectStatus(const QString& caption, const QColor& colour) {
-    ui.pnConnectStatus->setText(caption);
-    QPalette palette = ui.pnConnectStatus->palette();
-    palette.setColor(QPalette::Window, colour);
-    ui.pnConnectStatus->setPalette(palette);
+void TForm1::showState(ReceiverState::Changes what) {
+    if (what & ReceiverState::StatusText) {
+        QLabel* panels[] = {ui.StatusPanel0, ui.StatusPanel1, ui.StatusPanel2};
+        for (int index = 0; index < 3; ++index) {
+            panels[index]->setText(state_.statusText(index));
+        }
+    }
+    if (what & ReceiverState::Volume) {
+        ui.pbVolume->setValue(state_.volumeBarPosition());
+        // The bar keeps its designed look; its hint and description read the level in dB.
+        const QString level = state_.masterVolumeText();
+        ui.pbVolume->setToolTip(level);
+        ui.pbVolume->setAccessibleDescription(level);
+    }
+    if (what & ReceiverState::Controls) {
+        const bool transport = state_.transportPossible();
+        for (QPushButton* button : {ui.btnNext, ui.btnPrev, ui.btnPlay, ui.btnStop, ui.btnRand}) {
+            button->setEnabled(transport);
+        }
+        ui.btnTuneUp->setEnabled(state_.tuningPossible());
+        ui.btnTuneDown->setEnabled(state_.tuningPossible());
+    }
+    if (what & ReceiverState::ConnectStatus) {
+        ui.pnConnectStatus->setText(state_.connectCaption());
+        QPalette palette = ui.pnConnectStatus->palette();
+        palette.setColor(QPalette::Window,
+                         state_.connectColour() == ReceiverState::PanelColour::Green
+                             ? QColor(0, 128, 0)
+                             : QColor(255, 0, 0));
+        ui.pnConnectStatus->setPalette(palette);
+    }
+    if (what & ReceiverState::DisplayPage) {
+        showDisplayPage();
+    }
 }
 
 void TForm1::showWarning(const QString& text) {
@@ -278,6 +300,6 @@ void TForm1::FormClose() {
     reconnect_->stop();
     QThread::msleep(150);
     closeReceiverSocket();
-    setLinkUp(false);
+    state_.setLinkUp(false);
     SaveSettings();
 }

@@ -16,9 +16,10 @@
 //   NSE  the network display's nine rows ("NSE0" to "NSE8")
 //   BD   the disc player's status ("BDSTATUS?", answered by "BDSTATUS " records)
 
+#include "extraqueries.h"
 #include "lineframer.h"
 #include "polltimer.h"
-#include "receiverextras.h"
+#include "receiverstate.h"
 #include "source.h"
 #include "ui_mainunit.h"
 
@@ -35,16 +36,16 @@ class TCheckUpdateForm;
 class TDebugForm;
 class TStationForm;
 
-// The main window: the controls, the receiver link and everything the program believes about
-// the receiver. Handlers keep the names of the controls and events they serve.
+// The main window: the controls and the receiver link. What the program believes about the
+// receiver is the ReceiverState it draws from. Handlers keep the names of the controls and events
+// they serve.
 class TForm1 : public QWidget {
     Q_OBJECT
-    friend struct TForm1TestAccess;
 
 public:
     static constexpr qint32 MaxStationCount = 10000;  // presets loaded, and presets "+" adds
 
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(ReceiverState& state, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The other windows exist only after this one; start-up hands them over.
@@ -62,18 +63,11 @@ public:
     [[nodiscard]] bool WaitForPollIdle();
     void LogMessage(const QString& text);
 
-    // Poll cycle and responses.
+    // Poll cycle; every received line goes to the state's HandleResponse.
     void TimerTimer();
     void HandleResponse(const QByteArray& line);
-    void HandleSI(const QByteArray& upper);
-    void HandleTM(const QByteArray& upper);
-    void HandleTF(const QByteArray& upper);
-    void HandleBDStatus(const QByteArray& upper);
-    void HandleMV(const QByteArray& upper);
-    void HandleMU(const QByteArray& upper);
 
     // Network display page.
-    void ShowNSEPage();
     void lbNSEDrawItem(QPainter& canvas, int index, const QRect& rect);
     void lbNSEClick();
     void sbCursorUpClick();
@@ -111,6 +105,8 @@ public:
     void sbRemoveStationClick();
     void sgStationsResize();
     void sbTuneStationClick();
+    // A preset after the last one, as "+" adds it once its dialog is confirmed.
+    void appendStation(const QString& band, const QString& frequency, const QString& name);
 
     // Settings and start-up.
     void LoadSettings();
@@ -121,7 +117,6 @@ public:
 
     // Status bar panels 0..2.
     QString panelText(int index) const;
-    void setPanelText(int index, const QString& text);
 
     // Presets grid in the designer's numbering: row 0 is the header row.
     int gridRowCount() const;
@@ -136,23 +131,32 @@ public:
     QString userConfigFolder;     // for the settings when the program's folder is read-only
     quint16 ReceiverPort;         // the settings' default until the settings file is read
 
-    // For units beside the window that follow or drive it (the desktop's media controls).
-    TSource currentSource() const { return CurrentSource; }
-    void requestVolume() { NeedVolume = true; }
+    ReceiverState& state() const { return state_; }
+    // The poll's interlock: a tick is running; ticks may use the socket.
+    bool inTimer() const { return InTimer; }
+    bool pollAllowed() const { return PollAllowed; }
+    bool socketOpen() const { return Sock >= 0; }
+    // The desktop's volume: the level on the receiver's 0 to 98 scale.
+    void setMasterVolume(int level);
     // Runs a handler for a caller that cannot answer a box (the desktop): a command that cannot
     // be sent is logged instead of shown in the send-error box.
     void runWithoutSendBoxes(const std::function<void()>& handler);
 
     // True while a connection made by Connect or by an automatic reconnect is up and has not
     // been found lost.
-    bool linkUp() const { return linkUp_; }
-    // The receiver's state beyond what this window keeps (volume in dB, sound, zone 2).
-    ReceiverExtras& receiverExtras() const { return *receiverExtras_; }
+    bool linkUp() const { return state_.linkUp(); }
+    // The window's own state, as the settings and start-up left it.
+    bool firstShowDone() const { return !FirstShow; }
+    bool firstActivationDone() const { return !FirstActivate; }
+    // The received bytes since the last carriage return.
+    QByteArray partialLine() const { return RxLine.pending(); }
+    qint32 stationCount() const { return StationCount; }
+    QString settingsFile() const { return IniFileName; }
+    // Whether Auto_Reconnect let the program get back to the receiver by itself.
+    bool autoReconnects() const { return autoReconnect_; }
 
 signals:
     void mainWindowClosed();
-    void panelTextChanged(int index);
-    void linkStateChanged(bool up);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -163,7 +167,9 @@ protected:
 private:
     void FormCreate();
     void connectHandlers();
-    void setConnectStatus(const QString& caption, const QColor& colour);
+    // Draws what changed in the receiver's state.
+    void showState(ReceiverState::Changes what);
+    void showDisplayPage();
     void readTick();
     void queryTick();
     void SendQuery(const QByteArray& line);
@@ -173,7 +179,6 @@ private:
     // A read or a send found the connection gone (error 0: the receiver closed it).
     void endLink(int error);
     void reconnected(int sock, int attempt);
-    void setLinkUp(bool up);
     void showWarning(const QString& text);
     void showError(const QString& text);
     void placeVolumeButtons();
@@ -185,31 +190,26 @@ private:
     TDebugForm* DebugForm = nullptr;
     TCheckUpdateForm* CheckUpdateForm = nullptr;
 
-    // Receiver state.
+    ReceiverState& state_;
+    ExtraQueries extraQueries_;
+
+    // The link and the window's own state.
     int Sock = -1;
-    TSource CurrentSource = srcUndefined;
     QByteArray RxBuffer;
     LineFramer RxLine;
     QString IniFileName;
     bool InTimer = false;
     bool PollAllowed = true;
-    bool NeedVolume = false;
-    bool NeedBDStatus = false;
-    std::array<QString, 9> NSELines;
     bool FirstShow = true;
     bool FirstActivate = true;
     qint32 StationCount = 0;
-    bool NeedNSE = false;
-    qint32 MuteState = 0;
 
     ReceiverFinder* finder_ = nullptr;    // "Find receivers" in the address box
     bool settingsUnreadable_ = false;     // the file was there at start but could not be read
     AutoReconnect* reconnect_ = nullptr;  // gets back to the receiver after a lost link
     bool autoReconnect_ = true;           // Options/Auto_Reconnect
-    bool linkUp_ = false;
     QString linkAddress_;  // where the link was made; the automatic reconnect goes there again
     int timerDepth_ = 0;   // runs of TimerTimer on the stack; more than one means nested
     bool closed_ = false;
     bool sendFailuresLogged_ = false;  // while a desktop call runs a handler
-    ReceiverExtras* receiverExtras_;
 };

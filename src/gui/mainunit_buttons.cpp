@@ -1,125 +1,133 @@
 // The command buttons of the "Controls" and "Options" pages and the F2 key.
+#include "commands.h"
 #include "mainunit.h"
 
 void TForm1::btnVolUpClick() {
-    SendCommand(QStringLiteral("MUOFF"));
-    SendCommand(QStringLiteral("MVUP"));
-    NeedVolume = true;
+    SendCommand(cmd::MuteOff);
+    SendCommand(cmd::VolumeUp);
+    state_.setNeedVolume(true);
 }
 
 void TForm1::btnVolDownClick() {
-    SendCommand(QStringLiteral("MVDOWN"));
-    SendCommand(QStringLiteral("MUOFF"));
-    NeedVolume = true;
+    SendCommand(cmd::VolumeDown);
+    SendCommand(cmd::MuteOff);
+    state_.setNeedVolume(true);
 }
 
 void TForm1::btnMuteClick() {
-    const qint32 muteOnEntry = MuteState;
+    const qint32 muteOnEntry = state_.muteState();
     if (muteOnEntry == 2) {
-        SendCommand(QStringLiteral("MUON"));
-        setPanelText(0, QStringLiteral("MUTE"));
-        MuteState = 0;
+        SendCommand(cmd::MuteOn);
+        state_.setStatusText(0, QStringLiteral("MUTE"));
+        state_.setMuteState(0);
     } else if (muteOnEntry == 1) {
-        SendCommand(QStringLiteral("MUOFF"));
-        setPanelText(0, QString::fromLatin1(TSourceName[CurrentSource]));
-        MuteState = 0;
+        SendCommand(cmd::MuteOff);
+        state_.setStatusText(0, QString::fromLatin1(TSourceName[state_.currentSource()]));
+        state_.setMuteState(0);
     }
 }
 
 void TForm1::btnStandbyClick() {
-    SendCommand(QStringLiteral("PWSTANDBY"));
+    SendCommand(cmd::PowerStandby);
 }
 
 void TForm1::btnServerClick() {
-    SendSourceCommand(QStringLiteral("SISERVER"));
+    SendSourceCommand(cmd::SourceServer);
 }
 
 void TForm1::btnUSBClick() {
-    SendSourceCommand(QStringLiteral("SIUSB"));
+    SendSourceCommand(cmd::SourceUSB);
 }
 
 void TForm1::btnCDClick() {
-    SendSourceCommand(QStringLiteral("SICD"));
+    SendSourceCommand(cmd::SourceCD);
 }
 
 void TForm1::btnInternetRadioClick() {
-    SendSourceCommand(QStringLiteral("SIIRADIO"));
+    SendSourceCommand(cmd::SourceInternetRadio);
 }
 
 void TForm1::btnDABClick() {
-    SendSourceCommand(QStringLiteral("SITUNER"));
-    SendCommand(QStringLiteral("TMDA"));
+    SendSourceCommand(cmd::SourceTuner);
+    SendCommand(cmd::BandDAB);
 }
 
 void TForm1::btnFMClick() {
-    SendSourceCommand(QStringLiteral("SITUNER"));
-    SendCommand(QStringLiteral("TMANFM"));
+    SendSourceCommand(cmd::SourceTuner);
+    SendCommand(cmd::BandFM);
 }
 
 void TForm1::btnAMClick() {
-    SendSourceCommand(QStringLiteral("SITUNER"));
-    SendCommand(QStringLiteral("TMANAM"));
+    SendSourceCommand(cmd::SourceTuner);
+    SendCommand(cmd::BandAM);
 }
 
 void TForm1::btnPlayClick() {
-    SendCommand(CurrentSource == srcCD ? QStringLiteral("BDPLAY") : QStringLiteral("NS9A"));
-    NeedNSE = true;
+    SendCommand(state_.currentSource() == srcCD ? cmd::DiscPlay : cmd::NetPlay);
+    state_.setNeedNSE(true);
+    state_.setPlaying(true);
 }
 
 void TForm1::btnStopClick() {
-    if (CurrentSource == srcCD) {
-        SendCommand(QStringLiteral("BDSTOP"));
+    if (state_.currentSource() == srcCD) {
+        SendCommand(cmd::DiscStop);
     } else {
-        SendCommand(QStringLiteral("NS9C"));
-        SendCommand(QStringLiteral("NS9M"));
+        SendCommand(cmd::NetStop);
+        SendCommand(cmd::NetStopped);
     }
-    NeedNSE = false;
+    state_.setNeedNSE(false);
+    state_.setPlaying(false);
 }
 
 void TForm1::btnNextClick() {
-    if (CurrentSource == srcCD) {
-        SendCommand(QStringLiteral("BDSKIP +"));
+    if (state_.currentSource() == srcCD) {
+        SendCommand(cmd::DiscSkipNext);
     } else {
-        SendCommand(QStringLiteral("NS9D"));
-        SendCommand(QStringLiteral("NS9A"));
+        SendCommand(cmd::NetSkipNext);
+        SendCommand(cmd::NetPlay);
     }
 }
 
 void TForm1::btnPrevClick() {
-    if (CurrentSource == srcCD) {
-        SendCommand(QStringLiteral("BDSKIP -"));
+    if (state_.currentSource() == srcCD) {
+        SendCommand(cmd::DiscSkipPrevious);
     } else {
-        SendCommand(QStringLiteral("NS9C"));
-        SendCommand(QStringLiteral("NS9E"));
-        SendCommand(QStringLiteral("NS9E"));
-        SendCommand(QStringLiteral("NS9A"));
+        SendCommand(cmd::NetStop);
+        SendCommand(cmd::NetSkipPrevious);
+        SendCommand(cmd::NetSkipPrevious);
+        SendCommand(cmd::NetPlay);
     }
 }
 
 void TForm1::btnRandClick() {
-    SendCommand(QStringLiteral("NS9K"));
+    SendCommand(cmd::NetRandom);
 }
 
 void TForm1::btnTuneUpClick() {
-    const TSource source = CurrentSource;
+    const TSource source = state_.currentSource();
     if (source == srcAM || source == srcFM) {
-        SendCommand(QStringLiteral("TFANUP"));
+        SendCommand(cmd::TuneUp);
     } else if (source == srcDAB) {
-        SendCommand(QStringLiteral("TFDAUP"));
+        SendCommand(cmd::DabStationUp);
     }
 }
 
 void TForm1::btnTuneDownClick() {
-    const TSource source = CurrentSource;
+    const TSource source = state_.currentSource();
     if (source == srcAM || source == srcFM) {
-        SendCommand(QStringLiteral("TFANDOWN"));
+        SendCommand(cmd::TuneDown);
     } else if (source == srcDAB) {
-        SendCommand(QStringLiteral("TFDADOWN"));
+        SendCommand(cmd::DabStationDown);
     }
 }
 
 void TForm1::Button2Click() {
     SendCommand(ui.edCmd->text());
+}
+
+void TForm1::setMasterVolume(int level) {
+    SendCommand(cmd::VolumeSet + QStringLiteral("%1").arg(level, 2, 10, QLatin1Char('0')));
+    state_.setNeedVolume(true);
 }
 
 void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers shift) {

@@ -1,4 +1,5 @@
 // The receiver's nine-row network display, mirrored on the "Display" page.
+#include "commands.h"
 #include "mainunit.h"
 #include "responseparse.h"
 
@@ -35,26 +36,12 @@ void TForm1::setupDisplayList() {
     ui.lbNSE->setUniformItemSizes(true);
 }
 
-void TForm1::ShowNSEPage() {
+void TForm1::showDisplayPage() {
     ui.lbNSE->clear();
-    const bool nowPlaying = (CurrentSource == srcUSB || CurrentSource == srcMServer) &&
-                            NSELines[0] == QLatin1String("NSE0Now Playing");
-    for (int row = 0; row < 9; ++row) {
-        const QString& slot = NSELines[row];
-        const QString text = slot.mid(4);
+    for (const QString& text : state_.displayPage()) {
         auto* item = new QListWidgetItem(text);
         item->setData(Qt::AccessibleTextRole, trimmedRow(text));
         ui.lbNSE->addItem(item);
-        if (row == 0 && (text.startsWith(QLatin1String("Marantz")) ||
-                         text.startsWith(QLatin1String("Denon")))) {
-            ui.pnConnectStatus->setText(text);
-        }
-        if (nowPlaying && slot.startsWith(QLatin1String("NSE5"))) {
-            setPanelText(1, slot.mid(4, 9));
-        }
-        if (nowPlaying && slot.startsWith(QLatin1String("NSE1"))) {
-            setPanelText(2, slot.mid(5));
-        }
     }
 }
 
@@ -89,35 +76,35 @@ void TForm1::lbNSEClick() {
 }
 
 void TForm1::sbCursorUpClick() {
-    SendCommand(QStringLiteral("NS90"));
-    SendCommand(QStringLiteral("NSE"));
+    SendCommand(cmd::DisplayCursorUp);
+    SendCommand(cmd::DisplayRows);
 }
 
 void TForm1::sbCursorDownClick() {
-    SendCommand(QStringLiteral("NS91"));
-    SendCommand(QStringLiteral("NSE"));
+    SendCommand(cmd::DisplayCursorDown);
+    SendCommand(cmd::DisplayRows);
 }
 
 void TForm1::sbPageUpClick() {
-    SendCommand(QStringLiteral("NS9X"));
-    SendCommand(QStringLiteral("NSE"));
+    SendCommand(cmd::DisplayPageUp);
+    SendCommand(cmd::DisplayRows);
 }
 
 void TForm1::sbPageDownClick() {
-    SendCommand(QStringLiteral("NS9Y"));
-    SendCommand(QStringLiteral("NSE"));
+    SendCommand(cmd::DisplayPageDown);
+    SendCommand(cmd::DisplayRows);
 }
 
 void TForm1::sbEnterClick() {
-    SendCommand(QStringLiteral("NS94"));
-    SendCommand(QStringLiteral("NSE"));
-    NeedNSE = true;
+    SendCommand(cmd::DisplayEnter);
+    SendCommand(cmd::DisplayRows);
+    state_.setNeedNSE(true);
 }
 
 void TForm1::sbRefreshClick() {
-    SendCommand(QStringLiteral("NSE"));
+    SendCommand(cmd::DisplayRows);
 }
 
 void TForm1::sbModeClick() {
-    SendCommand(QStringLiteral("NS97"));
+    SendCommand(cmd::DisplayMode);
 }

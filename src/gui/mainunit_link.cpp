@@ -1,5 +1,6 @@
 // The sending side of the receiver link: probe, connect, command lines.
 #include "autoreconnect.h"
+#include "commands.h"
 #include "debug.h"
 #include "linkmessages.h"
 #include "mainunit.h"
@@ -32,43 +33,41 @@ void TForm1::btnConnectClick() {
     if (!WaitForPollIdle()) {
         return;
     }
-    setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
+    state_.setConnectStatus(QStringLiteral("NOT CONNECTED"), ReceiverState::PanelColour::Red);
     // Receivers take one control connection at a time: let the old one go before the new one.
     closeReceiverSocket();
-    setLinkUp(false);
+    state_.setLinkUp(false);
     Sock = rsock::createReceiverSocket();
     if (rsock::connectTo(Sock, address, ReceiverPort) < 0) {
         showWarning(linkmsg::connectFailed(rsock::lastError()));
         return;
     }
-    ui.pnConnectStatus->setText(QStringLiteral("CONNECTED"));
-    SendCommand(QStringLiteral("PWON"));
+    state_.setConnectCaption(QStringLiteral("CONNECTED"));
+    SendCommand(cmd::PowerOn);
     linkAddress_ = address;
     linkEstablished();
 }
 
 void TForm1::linkEstablished() {
-    setConnectStatus(QStringLiteral("CONNECTED"), QColor(0, 128, 0));
-    NeedVolume = true;
-    NeedBDStatus = false;
+    state_.setConnectStatus(QStringLiteral("CONNECTED"), ReceiverState::PanelColour::Green);
+    state_.linkEstablished();
+    extraQueries_.restart();
     PollAllowed = true;
-    MuteState = 0;
     Timer->setEnabled(true);
-    receiverExtras_->reset();
     reconnect_->linkOpened(linkAddress_, ReceiverPort);
-    setLinkUp(true);
+    state_.setLinkUp(true);
 }
 
 void TForm1::endLink(int error) {
-    if (!linkUp_) {
+    if (!state_.linkUp()) {
         return;  // no link to lose: a socket that never connected fails as it always did
     }
     const bool atOnce = reconnect_->linkLost();
     closeReceiverSocket();
     Timer->setEnabled(false);  // no tick touches a socket until a new connection
-    setConnectStatus(QStringLiteral("NOT CONNECTED"), QColor(255, 0, 0));
+    state_.setConnectStatus(QStringLiteral("NOT CONNECTED"), ReceiverState::PanelColour::Red);
     LogMessage(atOnce ? linkmsg::closedAtOnce() : linkmsg::lost(error));
-    setLinkUp(false);
+    state_.setLinkUp(false);
     if (autoReconnect_ && !closed_) {
         reconnect_->retryLater();
     }
@@ -82,15 +81,8 @@ void TForm1::reconnected(int sock, int attempt) {
     Sock = sock;
     LogMessage(linkmsg::attemptConnected(attempt, linkAddress_));
     // No "PWON": a receiver back from a power cut stays as it is. Its source is asked again.
-    CurrentSource = srcUndefined;
+    state_.forgetSource();
     linkEstablished();
-}
-
-void TForm1::setLinkUp(bool up) {
-    if (up != linkUp_) {
-        linkUp_ = up;
-        emit linkStateChanged(up);
-    }
 }
 
 void TForm1::closeReceiverSocket() {
@@ -151,10 +143,8 @@ void TForm1::runWithoutSendBoxes(const std::function<void()>& handler) {
 
 void TForm1::SendSourceCommand(const QString& text) {
     SendCommand(text);
-    CurrentSource = srcUndefined;
-    for (int panel = 0; panel < 3; ++panel) {
-        setPanelText(panel, QString());
-    }
+    state_.forgetSource();
+    state_.clearStatusTexts();
 }
 
 void TForm1::LogMessage(const QString& text) {

@@ -1,4 +1,5 @@
 // The poll cycle: query ticks and read ticks alternate every 300 ms.
+#include "commands.h"
 #include "mainunit.h"
 #include "receiversocket.h"
 #include "responseparse.h"
@@ -45,30 +46,31 @@ void TForm1::readTick() {
 
 void TForm1::queryTick() {
     // Every condition is read before the first query goes out; the tick changes none of them.
-    const bool networkSource = CurrentSource == srcUSB || CurrentSource == srcMServer;
+    const ReceiverState& s = state_;
+    const TSource source = s.currentSource();
+    const bool networkSource = source == srcUSB || source == srcMServer;
     const struct {
-        const char* line;
+        QLatin1StringView query;
         bool due;
     } queries[] = {
-        {"SI?\r", CurrentSource == srcUndefined},
-        {"BDSTATUS?\r", NeedBDStatus},
-        {"MV?\r", NeedVolume},
-        {"MU?\r", MuteState == 0},
-        {"TM?\r", CurrentSource == srcAM || CurrentSource == srcFM},
-        {"TFDA?\r", CurrentSource == srcDAB},
-        {"NSE\r", NeedNSE && networkSource},
-        {"TFAN?\r", CurrentSource == srcTuner},
+        {cmd::QuerySource, source == srcUndefined},
+        {cmd::QueryDisc, s.needBDStatus()},
+        {cmd::QueryVolume, s.needVolume()},
+        {cmd::QueryMute, s.muteState() == 0},
+        {cmd::QueryBand, source == srcAM || source == srcFM},
+        {cmd::QueryDabText, source == srcDAB},
+        {cmd::DisplayRows, s.needNSE() && networkSource},
+        {cmd::QueryFrequency, source == srcTuner},
     };
     for (const auto& query : queries) {
         if (query.due && Sock >= 0) {  // a lost link ends the tick
-            SendQuery(query.line);
+            SendQuery(QByteArray(query.query.data(), query.query.size()) + '\r');
         }
     }
     // After the window's own queries, at most one about the receiver's other state.
-    const QByteArray extra =
-        receiverExtras_->takeExtraQuery(CurrentSource != srcUndefined, !NeedVolume, MuteState != 0);
+    const QLatin1StringView extra = extraQueries_.take(state_);
     if (!extra.isEmpty()) {
-        SendQuery(extra);
+        SendQuery(QByteArray(extra.data(), extra.size()) + '\r');
     }
 }
 

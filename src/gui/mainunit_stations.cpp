@@ -1,4 +1,5 @@
 // The presets on the "Radio Stations" page and tuning one of them.
+#include "commands.h"
 #include "mainunit.h"
 #include "numberformat.h"
 #include "station.h"
@@ -80,16 +81,21 @@ void TForm1::sbAddStationClick() {
         return;
     }
     if (StationForm && StationForm->exec() == 1) {
-        ++StationCount;
-        if (gridRowCount() <= StationCount) {
-            addGridRow();
-        }
-        setGridCell(0, StationCount, StationForm->StationBand);
-        setGridCell(1, StationCount, StationForm->StationFrequency);
-        setGridCell(2, StationCount, StationForm->StationName);
-        keepAPresetCurrent();
+        appendStation(StationForm->StationBand, StationForm->StationFrequency,
+                      StationForm->StationName);
     }
     PollAllowed = true;
+}
+
+void TForm1::appendStation(const QString& band, const QString& frequency, const QString& name) {
+    ++StationCount;
+    if (gridRowCount() <= StationCount) {
+        addGridRow();
+    }
+    setGridCell(0, StationCount, band);
+    setGridCell(1, StationCount, frequency);
+    setGridCell(2, StationCount, name);
+    keepAPresetCurrent();
 }
 
 void TForm1::sbRemoveStationClick() {
@@ -127,7 +133,7 @@ void TForm1::sbTuneStationClick() {
     const int row = gridCurrentRow();
     const QString band = row > 0 ? gridCell(0, row) : QString();
     const QString frequency = row > 0 ? gridCell(1, row) : QString();
-    SendSourceCommand(QStringLiteral("SITUNER"));
+    SendSourceCommand(cmd::SourceTuner);
     {
         // The tuner report is read by a poll tick up to 600 ms after the command. Each pass
         // handles events until the next beat of a 30 ms clock, so the wait lasts about 3 s
@@ -137,29 +143,29 @@ void TForm1::sbTuneStationClick() {
         bool beatCame = false;
         connect(&beat, &QTimer::timeout, &beat, [&beatCame] { beatCame = true; });
         beat.start(30);
-        for (int pass = 0; CurrentSource != srcTuner && pass <= 100 && !closed_; ++pass) {
+        for (int pass = 0; state_.currentSource() != srcTuner && pass <= 100 && !closed_; ++pass) {
             beatCame = false;
-            while (!beatCame && CurrentSource != srcTuner && !closed_) {
+            while (!beatCame && state_.currentSource() != srcTuner && !closed_) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents |
                                                 QEventLoop::WaitForMoreEvents);
             }
         }
     }
-    if (CurrentSource == srcTuner) {
+    if (state_.currentSource() == srcTuner) {
         if (band == QLatin1String("AM")) {
-            SendCommand(QStringLiteral("TMANAM"));
+            SendCommand(cmd::BandAM);
         }
         if (band == QLatin1String("FM")) {
-            SendCommand(QStringLiteral("TMANFM"));
+            SendCommand(cmd::BandFM);
         }
         if (band == QLatin1String("DAB")) {
-            SendCommand(QStringLiteral("TMDA"));
-            SendCommand(QStringLiteral("TMDA") + frequency);
+            SendCommand(cmd::BandDAB);
+            SendCommand(cmd::BandDAB + frequency);
         } else {
-            SendCommand(QStringLiteral("TMANMANUAL"));
+            SendCommand(cmd::TunerManual);
             if (const std::optional<double> value = numfmt::parseDecimal(frequency)) {
                 if (const std::optional<QString> digits = numfmt::tuneFrequencyDigits(*value)) {
-                    SendCommand(QStringLiteral("TFAN") + *digits);
+                    SendCommand(cmd::TuneFrequency + *digits);
                 }
             }
         }

@@ -1,8 +1,5 @@
 #include "mprisservice.h"
 
-#include "mainunit.h"
-
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -108,14 +105,10 @@ private:
 
 }  // namespace
 
-MprisService::MprisService(TForm1& window, QObject* parent) : QObject(parent), window_(window) {
+MprisService::MprisService(const ReceiverState& state, MediaActions actions, QObject* parent)
+    : QObject(parent), state_(state), actions_(std::move(actions)) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
-    window_.installEventFilter(this);
-    if (window_.isVisible()) {
-        registrationDue_ = false;
-        QMetaObject::invokeMethod(this, &MprisService::registerOnBus, Qt::QueuedConnection);
-    }
 }
 
 MprisService::~MprisService() {
@@ -126,27 +119,18 @@ MprisService::~MprisService() {
     }
 }
 
-bool MprisService::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &window_) {
-        // ShowToParent comes once the show handler (and the update check in it) has finished.
-        if (event->type() == QEvent::ShowToParent && registrationDue_) {
-            registrationDue_ = false;
-            QMetaObject::invokeMethod(this, &MprisService::registerOnBus, Qt::QueuedConnection);
-        } else if (event->type() == QEvent::WindowActivate && !pendingNote_.isEmpty()) {
-            // The window's own activation handling, which may show the diagnostic window, runs
-            // first.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    window_.LogMessage(pendingNote_);
-                    pendingNote_.clear();
-                },
-                Qt::QueuedConnection);
-        }
-    } else if (event->type() == QEvent::EnabledChange) {
-        scheduleRefresh();
+void MprisService::windowShown() {
+    if (registrationDue_) {
+        registrationDue_ = false;
+        QMetaObject::invokeMethod(this, &MprisService::registerOnBus, Qt::QueuedConnection);
     }
-    return QObject::eventFilter(watched, event);
+}
+
+void MprisService::windowActivated() {
+    activated_ = true;
+    if (!pendingNote_.isEmpty()) {
+        actions_.log(std::exchange(pendingNote_, QString()));
+    }
 }
 
 void MprisService::registerOnBus() {
@@ -166,40 +150,23 @@ void MprisService::registerOnBus() {
     }
     registered_ = true;
     shown_ = snapshot();
-    followWindow();
-}
-
-void MprisService::followWindow() {
-    connect(&window_, &TForm1::panelTextChanged, this, &MprisService::scheduleRefresh);
-    connect(&window_, &TForm1::linkStateChanged, this, &MprisService::linkChanged);
-    connect(&window_.receiverExtras(), &ReceiverExtras::changed, this,
-            &MprisService::scheduleRefresh);
-    for (QAbstractButton* button :
-         {window_.ui.btnPlay, window_.ui.btnStop, window_.ui.btnNext, window_.ui.btnPrev}) {
-        button->installEventFilter(this);
-    }
-    // These come after the window's own connections, so they see the handler's outcome.
-    connect(window_.ui.btnPlay, &QAbstractButton::clicked, this, &MprisService::played);
-    connect(window_.ui.btnStop, &QAbstractButton::clicked, this, &MprisService::stopped);
-    for (QAbstractButton* button : window_.findChildren<QAbstractButton*>()) {
-        connect(button, &QAbstractButton::clicked, this, &MprisService::scheduleRefresh);
-    }
+    connect(&state_, &ReceiverState::changed, this, &MprisService::scheduleRefresh);
 }
 
 void MprisService::note(const QString& text) {
     // The diagnostic window comes up at the first activation; until then the log records nothing.
-    if (window_.isActiveWindow()) {
-        window_.LogMessage(text);
+    if (activated_) {
+        actions_.log(text);
     } else {
         pendingNote_ = text;
     }
 }
 
 bool MprisService::refused(const QString& call) {
-    if (window_.linkUp()) {
+    if (state_.linkUp()) {
         return false;
     }
-    window_.LogMessage(QStringLiteral("Media controls: %1 refused, not connected").arg(call));
+    actions_.log(QStringLiteral("Media controls: %1 refused, not connected").arg(call));
     return true;
 }
 
@@ -214,7 +181,7 @@ void MprisService::runLater(const QString& call, std::function<void()> action) {
             if (QApplication::activeModalWidget() || refused(call)) {
                 return;
             }
-            window_.runWithoutSendBoxes(action);
+            action();
             scheduleRefresh();
         },
         Qt::QueuedConnection);
@@ -222,14 +189,7 @@ void MprisService::runLater(const QString& call, std::function<void()> action) {
 
 void MprisService::raise() {
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
-            window_.show();
-            window_.raise();
-            window_.activateWindow();
-        },
-        Qt::QueuedConnection);
+        this, [this] { actions_.raise(); }, Qt::QueuedConnection);
 }
 
 void MprisService::quit() {
@@ -237,7 +197,7 @@ void MprisService::quit() {
         this,
         [this] {
             if (!QApplication::activeModalWidget()) {
-                window_.close();
+                actions_.quit();
             }
         },
         Qt::QueuedConnection);
@@ -245,16 +205,14 @@ void MprisService::quit() {
 
 // The transport calls do what a click does: nothing while the button is disabled.
 void MprisService::pressPlay() {
-    if (window_.ui.btnPlay->isEnabled()) {
-        window_.btnPlayClick();
-        played();
+    if (state_.transportPossible()) {
+        actions_.play();
     }
 }
 
 void MprisService::pressStop() {
-    if (window_.ui.btnStop->isEnabled()) {
-        window_.btnStopClick();
-        stopped();
+    if (state_.transportPossible()) {
+        actions_.stop();
     }
 }
 
@@ -263,7 +221,7 @@ void MprisService::play() {
 }
 
 void MprisService::playPause() {
-    runLater(QStringLiteral("PlayPause"), [this] { playing() ? pressStop() : pressPlay(); });
+    runLater(QStringLiteral("PlayPause"), [this] { state_.playing() ? pressStop() : pressPlay(); });
 }
 
 // The receiver has no pause for its disc and network sources: Pause stops.
@@ -277,60 +235,18 @@ void MprisService::stop() {
 
 void MprisService::next() {
     runLater(QStringLiteral("Next"), [this] {
-        if (window_.ui.btnNext->isEnabled()) {
-            window_.btnNextClick();
+        if (state_.transportPossible()) {
+            actions_.next();
         }
     });
 }
 
 void MprisService::previous() {
     runLater(QStringLiteral("Previous"), [this] {
-        if (window_.ui.btnPrev->isEnabled()) {
-            window_.btnPrevClick();
+        if (state_.transportPossible()) {
+            actions_.previous();
         }
     });
-}
-
-void MprisService::played() {
-    if (window_.linkUp()) {
-        followSource();
-        playing_ = true;
-    }
-    scheduleRefresh();
-}
-
-void MprisService::stopped() {
-    playing_ = false;
-    scheduleRefresh();
-}
-
-void MprisService::linkChanged(bool up) {
-    if (!up) {
-        playing_ = false;
-    }
-    scheduleRefresh();
-}
-
-bool MprisService::playing() const {
-    if (!playing_) {
-        return false;
-    }
-    // A source line may have come since the last refresh, where the play state is forgotten.
-    const TSource source = window_.currentSource();
-    return source == srcUndefined || knownSource_ == srcUndefined || source == knownSource_;
-}
-
-void MprisService::followSource() {
-    // A source button makes the source unknown until the receiver names it again; only a
-    // different source ends what was playing.
-    const TSource source = window_.currentSource();
-    if (source == srcUndefined) {
-        return;
-    }
-    if (knownSource_ != srcUndefined && source != knownSource_) {
-        playing_ = false;
-    }
-    knownSource_ = source;
 }
 
 void MprisService::setVolume(double volume) {
@@ -362,10 +278,7 @@ void MprisService::sendPendingVolume() {
         return;
     }
     volumeSending_ = true;
-    window_.runWithoutSendBoxes([this, level] {
-        window_.SendCommand(QStringLiteral("MV%1").arg(level, 2, 10, QLatin1Char('0')));
-        window_.requestVolume();
-    });
+    actions_.setVolume(level);
     volumeSending_ = false;
     if (pendingLevel_) {
         scheduleVolumeSend();
@@ -373,12 +286,12 @@ void MprisService::sendPendingVolume() {
 }
 
 QString MprisService::playbackStatus() const {
-    return playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    return state_.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
 }
 
 QVariantMap MprisService::metadata() const {
-    const QString source = window_.panelText(0);
-    const QString title = window_.panelText(2);
+    const QString source = state_.statusText(0);
+    const QString title = state_.statusText(2);
     return {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId))},
         {QStringLiteral("xesam:title"), title.isEmpty() ? source : title},
@@ -388,24 +301,25 @@ QVariantMap MprisService::metadata() const {
 
 // The receiver's last level, half steps included: "MV445" is 44.5 of 98.
 double MprisService::volume() const {
-    const std::optional<ReceiverLevel> level = window_.receiverExtras().masterVolume();
+    const std::optional<ReceiverLevel> level = state_.masterVolume();
     return level ? level->scaleValue() / MaxLevel : 0.0;
 }
 
+// The transport buttons' rule: a source that plays, on a live link.
 bool MprisService::canPlay() const {
-    return window_.linkUp() && window_.ui.btnPlay->isEnabled();
+    return state_.linkUp() && state_.transportPossible();
 }
 
 bool MprisService::canPause() const {
-    return window_.linkUp() && window_.ui.btnStop->isEnabled();
+    return canPlay();
 }
 
 bool MprisService::canGoNext() const {
-    return window_.linkUp() && window_.ui.btnNext->isEnabled();
+    return canPlay();
 }
 
 bool MprisService::canGoPrevious() const {
-    return window_.linkUp() && window_.ui.btnPrev->isEnabled();
+    return canPlay();
 }
 
 MprisService::Snapshot MprisService::snapshot() const {
@@ -415,7 +329,7 @@ MprisService::Snapshot MprisService::snapshot() const {
             canGoNext(),
             canGoPrevious(),
             volume(),
-            playing(),
+            state_.playing(),
             shownMetadata.value(QStringLiteral("xesam:title")).toString(),
             shownMetadata.value(QStringLiteral("xesam:album")).toString()};
 }
@@ -436,7 +350,6 @@ void MprisService::scheduleRefresh() {
 }
 
 void MprisService::refresh() {
-    followSource();
     const Snapshot now = snapshot();
     QVariantMap changed;
     if (now.canPlay != shown_.canPlay) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "source.h"
+#include "receiverstate.h"
 
 #include <QObject>
 #include <QString>
@@ -8,16 +8,26 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
-class TForm1;
+// What the desktop may ask of the program, bound by the start-up routine. The commands never
+// open a box: a command that cannot be sent is logged.
+struct MediaActions {
+    std::function<void()> play;
+    std::function<void()> stop;
+    std::function<void()> next;
+    std::function<void()> previous;
+    std::function<void(int level)> setVolume;  // on the receiver's 0 to 98 scale
+    std::function<void()> raise;               // shows the main window
+    std::function<void()> quit;                // closes it as its close button does
+    std::function<void(const QString&)> log;   // a line in the diagnostic log
+};
 
-// The main window as a media player of the desktop: MPRIS 2 on the D-Bus session bus, so media
-// keys, the panel's media widget and the lock screen drive the receiver. Every call is answered at
-// once; the window's handler runs afterwards from the event loop, because handlers pause and pump
-// events and the bus must not wait on them. While there is no live link to the receiver, calls
-// that would send are refused with one log line each, and a call never opens a box. The service
-// goes on the bus when the window is first shown; without a session bus there is no service and
-// the diagnostic log says so once.
+// The receiver as a media player of the desktop: MPRIS 2 on the D-Bus session bus, so media
+// keys, the panel's media widget and the lock screen drive the receiver. It reads only the
+// receiver's state. Every call is answered at once; the command runs afterwards from the event
+// loop, so the bus never waits on it. While there is no live link to the receiver, calls that
+// would send are refused with one log line each. The service goes on the bus when the main
+// window is first shown (windowShown()); without a session bus there is no service and the
+// diagnostic log says so once, when the window is first active (windowActivated()).
 class MprisService : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +38,15 @@ public:
     static const QString DesktopEntry;
     static constexpr double MaxLevel = 98.0;  // the top of the receiver's volume scale
 
-    // The window must outlive the service.
-    explicit MprisService(TForm1& window, QObject* parent = nullptr);
+    // The state must outlive the service.
+    MprisService(const ReceiverState& state, MediaActions actions, QObject* parent = nullptr);
     ~MprisService() override;
 
     bool isRegistered() const { return registered_; }
+    // The main window is on screen for the first time: the service goes on the bus.
+    void windowShown();
+    // The main window became active: a note about the bus can be logged now.
+    void windowActivated();
 
     // org.mpris.MediaPlayer2
     void raise();
@@ -54,9 +68,6 @@ public:
     bool canGoNext() const;
     bool canGoPrevious() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct Snapshot {
         bool canPlay = false;
@@ -70,32 +81,25 @@ private:
     };
 
     void registerOnBus();
-    void followWindow();
     void note(const QString& text);
     bool refused(const QString& call);
     void runLater(const QString& call, std::function<void()> action);
     void pressPlay();
     void pressStop();
-    void played();
-    void stopped();
-    void linkChanged(bool up);
-    bool playing() const;
-    void followSource();
     void sendPendingVolume();
     void scheduleVolumeSend();
     void scheduleRefresh();
     void refresh();
     Snapshot snapshot() const;
 
-    TForm1& window_;
+    const ReceiverState& state_;
+    MediaActions actions_;
     bool registrationDue_ = true;
     bool registered_ = false;
+    bool activated_ = false;
     bool refreshPending_ = false;
     QString pendingNote_;
     Snapshot shown_;
-    // What MERIDO asked the receiver for; no received line says whether it plays.
-    bool playing_ = false;
-    TSource knownSource_ = srcUndefined;  // the last source the receiver reported
     // A volume slider sends many levels; only the latest waits while one is being sent.
     std::optional<int> pendingLevel_;
     bool volumeSendDue_ = false;

@@ -1,43 +1,45 @@
 #include "soundpage.h"
 
+#include "commands.h"
+
 #include <utility>
 
-SoundPage::SoundPage(ReceiverExtras& extras, CommandSender send, QWidget* parent)
-    : QWidget(parent), extras_(extras), send_(std::move(send)) {
+SoundPage::SoundPage(ReceiverState& state, CommandSender send, QWidget* parent)
+    : QWidget(parent), state_(state), send_(std::move(send)) {
     ui.setupUi(this);
-    const std::pair<QAbstractButton*, const char*> commands[] = {
-        {ui.btnSoundModePrev, "MSLEFT"},
-        {ui.btnSoundModeNext, "MSRIGHT"},
-        {ui.btnMovie, "MSMOVIE"},
-        {ui.btnMusic, "MSMUSIC"},
-        {ui.btnGame, "MSGAME"},
-        {ui.btnDirect, "MSDIRECT"},
-        {ui.btnPureDirect, "MSPURE DIRECT"},
-        {ui.btnStereo, "MSSTEREO"},
-        {ui.btnAuto, "MSAUTO"},
-        {ui.btnSleepOff, "SLPOFF"},
-        {ui.btnSleep30, "SLP030"},
-        {ui.btnSleep60, "SLP060"},
-        {ui.btnSleep90, "SLP090"},
-        {ui.btnSleep120, "SLP120"},
+    const std::pair<QAbstractButton*, cmd::Word> commands[] = {
+        {ui.btnSoundModePrev, cmd::SoundModePrevious},
+        {ui.btnSoundModeNext, cmd::SoundModeNext},
+        {ui.btnMovie, cmd::SoundMovie},
+        {ui.btnMusic, cmd::SoundMusic},
+        {ui.btnGame, cmd::SoundGame},
+        {ui.btnDirect, cmd::SoundDirect},
+        {ui.btnPureDirect, cmd::SoundPureDirect},
+        {ui.btnStereo, cmd::SoundStereo},
+        {ui.btnAuto, cmd::SoundAuto},
+        {ui.btnSleepOff, cmd::SleepOff},
+        {ui.btnSleep30, cmd::Sleep30},
+        {ui.btnSleep60, cmd::Sleep60},
+        {ui.btnSleep90, cmd::Sleep90},
+        {ui.btnSleep120, cmd::Sleep120},
     };
     for (const auto& buttonCommand : commands) {
-        const char* command = buttonCommand.second;
+        const cmd::Word command = buttonCommand.second;
         connect(buttonCommand.first, &QAbstractButton::clicked, this,
-                [this, command] { send_(QString::fromLatin1(command)); });
+                [this, command] { send_(command); });
     }
-    connect(&extras_, &ReceiverExtras::changed, this, &SoundPage::showState);
-    showState(ReceiverExtras::SoundMode | ReceiverExtras::SleepTimer | ReceiverExtras::VolumeLimit);
+    connect(&state_, &ReceiverState::changed, this, &SoundPage::showState);
+    showState(ReceiverState::SoundMode | ReceiverState::SleepTimer | ReceiverState::VolumeLimit);
 }
 
-void SoundPage::showState(ReceiverExtras::Changes what) {
-    if (what & ReceiverExtras::SoundMode) {
-        ui.lbSoundMode->setText(extras_.soundModeText());
+void SoundPage::showState(ReceiverState::Changes what) {
+    if (what & ReceiverState::SoundMode) {
+        ui.lbSoundMode->setText(state_.soundModeText());
     }
-    if (what & ReceiverExtras::SleepTimer) {
-        ui.lbSleepTimer->setText(extras_.sleepTimerText());
+    if (what & ReceiverState::SleepTimer) {
+        ui.lbSleepTimer->setText(state_.sleepTimerText());
     }
-    if (what & ReceiverExtras::VolumeLimit) {
-        ui.lbVolumeLimit->setText(extras_.volumeLimitText());
+    if (what & ReceiverState::VolumeLimit) {
+        ui.lbVolumeLimit->setText(state_.volumeLimitText());
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commandsender.h"
-#include "receiverextras.h"
+#include "receiverstate.h"
 #include "ui_soundpage.h"
 
 #include <QWidget>
@@ -11,13 +11,13 @@
 class SoundPage : public QWidget {
     Q_OBJECT
 public:
-    SoundPage(ReceiverExtras& extras, CommandSender send, QWidget* parent = nullptr);
+    SoundPage(ReceiverState& state, CommandSender send, QWidget* parent = nullptr);
 
     Ui::SoundPage ui;
 
 private:
-    void showState(ReceiverExtras::Changes what);
+    void showState(ReceiverState::Changes what);
 
-    ReceiverExtras& extras_;
+    ReceiverState& state_;
     CommandSender send_;
 };

@@ -1,46 +1,48 @@
 #include "zone2page.h"
 
+#include "commands.h"
+
 #include <utility>
 
-Zone2Page::Zone2Page(ReceiverExtras& extras, CommandSender send, QWidget* parent)
-    : QWidget(parent), extras_(extras), send_(std::move(send)) {
+Zone2Page::Zone2Page(ReceiverState& state, CommandSender send, QWidget* parent)
+    : QWidget(parent), state_(state), send_(std::move(send)) {
     ui.setupUi(this);
-    const std::pair<QAbstractButton*, const char*> commands[] = {
-        {ui.btnZone2On, "Z2ON"},         {ui.btnZone2Off, "Z2OFF"},
-        {ui.btnZone2VolUp, "Z2UP"},      {ui.btnZone2VolDown, "Z2DOWN"},
-        {ui.btnZone2CD, "Z2CD"},         {ui.btnZone2USB, "Z2USB"},
-        {ui.btnZone2Server, "Z2SERVER"}, {ui.btnZone2IRadio, "Z2IRADIO"},
-        {ui.btnZone2Tuner, "Z2TUNER"},   {ui.btnZone2FollowMain, "Z2SOURCE"},
+    const std::pair<QAbstractButton*, cmd::Word> commands[] = {
+        {ui.btnZone2On, cmd::Zone2On},          {ui.btnZone2Off, cmd::Zone2Off},
+        {ui.btnZone2VolUp, cmd::Zone2VolumeUp}, {ui.btnZone2VolDown, cmd::Zone2VolumeDown},
+        {ui.btnZone2CD, cmd::Zone2CD},          {ui.btnZone2USB, cmd::Zone2USB},
+        {ui.btnZone2Server, cmd::Zone2Server},  {ui.btnZone2IRadio, cmd::Zone2InternetRadio},
+        {ui.btnZone2Tuner, cmd::Zone2Tuner},    {ui.btnZone2FollowMain, cmd::Zone2FollowMain},
     };
     for (const auto& buttonCommand : commands) {
-        const char* command = buttonCommand.second;
+        const cmd::Word command = buttonCommand.second;
         connect(buttonCommand.first, &QAbstractButton::clicked, this,
-                [this, command] { send_(QString::fromLatin1(command)); });
+                [this, command] { send_(command); });
     }
     connect(ui.btnZone2Mute, &QAbstractButton::clicked, this, &Zone2Page::toggleMute);
-    connect(&extras_, &ReceiverExtras::changed, this, &Zone2Page::showState);
-    showState(ReceiverExtras::Zone2Power | ReceiverExtras::Zone2Volume | ReceiverExtras::Zone2Mute |
-              ReceiverExtras::Zone2Source);
+    connect(&state_, &ReceiverState::changed, this, &Zone2Page::showState);
+    showState(ReceiverState::Zone2Power | ReceiverState::Zone2Volume | ReceiverState::Zone2Mute |
+              ReceiverState::Zone2Source);
 }
 
 void Zone2Page::toggleMute() {
-    const bool mutedBefore = extras_.zone2Muted().value_or(false);
+    const bool mutedBefore = state_.zone2Muted().value_or(false);
     // The button shows what the receiver reports; its answer to the command moves it.
     ui.btnZone2Mute->setChecked(mutedBefore);
-    send_(mutedBefore ? QStringLiteral("Z2MUOFF") : QStringLiteral("Z2MUON"));
+    send_(mutedBefore ? cmd::Zone2MuteOff : cmd::Zone2MuteOn);
 }
 
-void Zone2Page::showState(ReceiverExtras::Changes what) {
-    if (what & ReceiverExtras::Zone2Power) {
-        ui.lbZone2Power->setText(extras_.zone2PowerText());
+void Zone2Page::showState(ReceiverState::Changes what) {
+    if (what & ReceiverState::Zone2Power) {
+        ui.lbZone2Power->setText(state_.zone2PowerText());
     }
-    if (what & ReceiverExtras::Zone2Volume) {
-        ui.lbZone2Volume->setText(extras_.zone2VolumeText());
+    if (what & ReceiverState::Zone2Volume) {
+        ui.lbZone2Volume->setText(state_.zone2VolumeText());
     }
-    if (what & ReceiverExtras::Zone2Mute) {
-        ui.btnZone2Mute->setChecked(extras_.zone2Muted().value_or(false));
+    if (what & ReceiverState::Zone2Mute) {
+        ui.btnZone2Mute->setChecked(state_.zone2Muted().value_or(false));
     }
-    if (what & ReceiverExtras::Zone2Source) {
-        ui.lbZone2Source->setText(extras_.zone2SourceText());
+    if (what & ReceiverState::Zone2Source) {
+        ui.lbZone2Source->setText(state_.zone2SourceText());
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commandsender.h"
-#include "receiverextras.h"
+#include "receiverstate.h"
 #include "ui_zone2page.h"
 
 #include <QWidget>
@@ -10,14 +10,14 @@
 class Zone2Page : public QWidget {
     Q_OBJECT
 public:
-    Zone2Page(ReceiverExtras& extras, CommandSender send, QWidget* parent = nullptr);
+    Zone2Page(ReceiverState& state, CommandSender send, QWidget* parent = nullptr);
 
     Ui::Zone2Page ui;
 
 private:
-    void showState(ReceiverExtras::Changes what);
+    void showState(ReceiverState::Changes what);
     void toggleMute();
 
-    ReceiverExtras& extras_;
+    ReceiverState& state_;
     CommandSender send_;
 };

@@ -1,48 +1,59 @@
 #pragma once
 
-#include "checkupd.h"
-#include "debug.h"
-#include "form1access.h"
-#include "mainunit.h"
 #include "messageboxcatcher.h"
 #include "pinghost.h"
-#include "station.h"
+#include "program.h"
+#include "sessionbus.h"
 #include "testpeer.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-// The program's windows wired as at start-up, with the settings file in a temporary folder, no
-// update check, a ping stand-in that always answers, and a scripted receiver on loopback.
+// The program as it starts, with the settings file in a temporary folder, a ping stand-in that
+// always answers, a scripted receiver on loopback and a private session bus for the desktop's
+// media controls. The update check, which has tests of its own, is left out.
 struct FormFixture {
     QTemporaryDir folder;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TStationForm> stationForm;
-    std::unique_ptr<TDebugForm> debugForm;
     std::unique_ptr<TestPeer> peer;
     MessageBoxCatcher boxes;
+    std::unique_ptr<merido::Program> program;
+    TForm1* form = nullptr;
+    TStationForm* stationForm = nullptr;
+    TDebugForm* debugForm = nullptr;
+
+    // Off for a test program that brings its own bus, or none.
+    static inline bool startPrivateBus = true;
 
     explicit FormFixture(bool show = true) {
+        if (startPrivateBus) {
+            // One bus for the whole test program: the toolkit keeps its first connection to it.
+            static PrivateSessionBus bus;
+        }
         setPingProgram(QStringLiteral("true"));
         peer = std::make_unique<TestPeer>();
-        form = std::make_unique<TForm1>();
-        stationForm = std::make_unique<TStationForm>(form.get());
-        debugForm = std::make_unique<TDebugForm>();
-        form->setWindows(stationForm.get(), debugForm.get(), nullptr);
+        program = std::make_unique<merido::Program>(QStringList());
+        form = &program->Form1;
+        stationForm = &program->StationForm;
+        debugForm = &program->DebugForm;
+        form->setWindows(stationForm, debugForm, nullptr);
+        // Closing the main window ends the program's event loop; a test goes on after it, and
+        // the toolkit would end every later event loop at once, message boxes included.
+        QObject::disconnect(form, &TForm1::mainWindowClosed, qApp, nullptr);
         form->programFilePath = folder.filePath(QStringLiteral("merido"));
         form->userConfigFolder = folder.filePath(QStringLiteral("config"));
-        form->commandLineArgs.clear();
         debugForm->show();  // the log records only while its window is on screen
         if (show) {
             form->show();
-            (void)QTest::qWaitForWindowExposed(form.get());
+            (void)QTest::qWaitForWindowExposed(form);
         }
         form->ReceiverPort = peer->port();
         form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
     }
 
     ~FormFixture() { form->Timer->setEnabled(false); }
+
+    ReceiverState& state() const { return program->state; }
 
     // Connects, then stops the poll timer so the test drives the ticks itself.
     bool connectAndHoldTimer() {
@@ -65,8 +76,41 @@ struct FormFixture {
     void deliver(const QByteArray& bytes) {
         peer->send(bytes);
         QTest::qWait(20);
-        S::PollAllowed(*form) = true;
+        readTick();
+    }
+
+    void readTick() {
         form->Timer->Tag = 1;
         form->TimerTimer();
+    }
+
+    void queryTick() {
+        form->Timer->Tag = 0;
+        form->TimerTimer();
+    }
+
+    // Brings the believed source where a test wants it, as the receiver's own lines do: a source
+    // line after the source was forgotten, or a band line.
+    void setSource(TSource source) const {
+        state().forgetSource();
+        switch (source) {
+            case srcUndefined:
+                return;
+            case srcAM:
+                state().HandleResponse("TMANAM");
+                return;
+            case srcFM:
+                state().HandleResponse("TMANFM");
+                return;
+            case srcDAB:
+                state().HandleResponse("TMDA");
+                return;
+            case srcMServer:
+                state().HandleResponse("SISERVER");
+                return;
+            default:
+                state().HandleResponse("SI" + QByteArray(TSourceName[source]));
+                return;
+        }
     }
 };

@@ -11,9 +11,9 @@ private slots:
     void noServiceAndTheWindowWorks() {
         QVERIFY(!QDBusConnection::sessionBus().isConnected());
         FormFixture f(false);
-        MprisService service(*f.form);
+        const MprisService& service = f.program->mediaControls;
         f.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.form));
         f.form->ReceiverPort = f.peer->port();
         f.form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
 
@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir runtimeDir;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
     QApplication app(argc, argv);
+    FormFixture::startPrivateBus = false;
     TestMprisWithoutBus test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -83,15 +83,7 @@ bool serviceOnBus() {
 // The window with the service beside it, put on the bus by the window's first show, connected to
 // the scripted receiver with the poll timer held.
 struct MprisFixture : FormFixture {
-    std::unique_ptr<MprisService> service;
-
-    MprisFixture() : FormFixture(false) {
-        service = std::make_unique<MprisService>(*form);
-        form->show();
-        (void)QTest::qWaitForWindowExposed(form.get());
-        form->ReceiverPort = peer->port();
-        form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
-    }
+    MprisService* service = &program->mediaControls;
 
     bool ready() {
         return QTest::qWaitFor([this] { return service->isRegistered(); }, 5000) &&
@@ -165,7 +157,7 @@ class TestMprisService : public QObject {
 private slots:
     void onTheBusOnceTheWindowIsShown() {
         FormFixture f(false);
-        MprisService service(*f.form);
+        const MprisService& service = f.program->mediaControls;
         QTest::qWait(100);
         QVERIFY(!serviceOnBus());
         QVERIFY(!service.isRegistered());
@@ -312,7 +304,7 @@ private slots:
         f.deliver("SIUSB\r");
         // PLAY by its key, the button focused.
         f.form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
         f.form->ui.btnPlay->setFocus();
         QTest::keyClick(f.form->ui.btnPlay, Qt::Key_Space);
         QVERIFY(f.peer->waitForReceivedContaining("NS9A\r", 3000));
@@ -333,7 +325,7 @@ private slots:
 
         // A later source line naming the first source again changes nothing more.
         if (!loseLink) {
-            S::CurrentSource(*f.form) = srcUndefined;
+            f.setSource(srcUndefined);
             f.deliver("SIUSB\r");
             QTest::qWait(100);
             QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(), statusAfter);
@@ -360,10 +352,11 @@ private slots:
 
         MprisFixture f;
         QVERIFY(f.ready());
-        S::NeedVolume(*f.form) = false;
+        f.state().setNeedVolume(false);
         QVERIFY(answered(setVolume(volume)));
         QCOMPARE(f.wireAfter(wire), wire);
-        QVERIFY(S::NeedVolume(*f.form));  // the next query tick asks for the receiver's answer
+        QVERIFY(
+            f.form->state().needVolume());  // the next query tick asks for the receiver's answer
 
         // The receiver's answer moves the bar, and the property follows the bar.
         const int level = wire.mid(2, 2).toInt();
@@ -504,7 +497,7 @@ private slots:
                 QTRY_COMPARE(recorder.latest(QLatin1String(name)), QVariant(false));
             }
         } else {
-            f.form->HandleSI("SIUSB");  // the transport buttons as a known source leaves them
+            f.state().HandleSI("SIUSB");  // the transport buttons as a known source leaves them
             QTRY_VERIFY(!recorder.signals_.isEmpty());  // the source's name in the metadata
             for (const char* name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"}) {
                 QVERIFY2(recorder.latest(QLatin1String(name)) != QVariant(true), name);
@@ -678,7 +671,7 @@ private slots:
         QVERIFY(f.ready());
         f.deliver("SICD\r");
         {
-            QDialog dialog(f.form.get());
+            QDialog dialog(f.form);
             dialog.setModal(true);
             dialog.show();
             QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
@@ -710,7 +703,7 @@ private slots:
         MprisFixture f;
         QVERIFY(f.ready());
         f.form->ui.edIPAddr->setText(QStringLiteral("127.0.0.9"));
-        QSignalSpy closed(f.form.get(), &TForm1::mainWindowClosed);
+        QSignalSpy closed(f.form, &TForm1::mainWindowClosed);
 
         QVERIFY(answered(call(Root, QStringLiteral("Quit"))));
         QTRY_COMPARE(closed.count(), 1);
@@ -724,6 +717,7 @@ private slots:
 
 int main(int argc, char* argv[]) {
     PrivateSessionBus bus;  // before the application object: every connection finds it
+    FormFixture::startPrivateBus = false;
     if (!bus.isRunning()) {
         qCritical("cannot start dbus-daemon --session (package dbus-daemon)");
         return 1;

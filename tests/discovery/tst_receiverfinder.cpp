@@ -76,7 +76,7 @@ struct FinderFixture {
             return;
         }
         fixture.form->show();
-        if (!QTest::qWaitForWindowExposed(fixture.form.get())) {
+        if (!QTest::qWaitForWindowExposed(fixture.form)) {
             return;
         }
         finder = fixture.form->findChild<ReceiverFinder*>();
@@ -86,7 +86,7 @@ struct FinderFixture {
     // The window active and the address box focused, as a keyboard user has it.
     bool focusTheBox() {
         fixture.form->activateWindow();
-        if (!QTest::qWaitForWindowActive(fixture.form.get())) {
+        if (!QTest::qWaitForWindowActive(fixture.form)) {
             return false;
         }
         box()->setFocus();

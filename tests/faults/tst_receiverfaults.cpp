@@ -51,7 +51,7 @@ private slots:
                                   QStringLiteral("NOT CONNECTED"), 3000);
         QCOMPARE(s.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
         QVERIFY(s.logLines().contains("0"));
-        QCOMPARE(S::RxLine(*s.form).pending(), QByteArray("MV4"));
+        QCOMPARE(s.form->partialLine(), QByteArray("MV4"));
         QVERIFY(s.boxes.boxes.isEmpty());
 
         // The user presses Connect; the receiver is followed again.
@@ -70,8 +70,8 @@ private slots:
         const QByteArray flood(200 * 1024, 'x');
         s.receiver.pushRaw(flood);
         s.receiver.pushRaw("\rMUON\r");
-        QTRY_COMPARE_WITH_TIMEOUT(S::MuteState(*s.form), 1, 10000);
-        QVERIFY(S::RxLine(*s.form).pending().size() <= LineFramer::MaxLineLength);
+        QTRY_COMPARE_WITH_TIMEOUT(s.form->state().muteState(), 1, 10000);
+        QVERIFY(s.form->partialLine().size() <= LineFramer::MaxLineLength);
         QVERIFY(s.logLines().contains("(over-long line dropped)"));
         QVERIFY(s.logLines().contains("<<< MUON"));
     }
@@ -83,15 +83,15 @@ private slots:
         faults.nulInLines = true;
         faults.splitLines = true;
         s.receiver.setFaults(faults);
-        ReceiverState state = s.receiver.state();
+        SimulatedState state = s.receiver.state();
         state.volumeHalfSteps = 84;
         s.receiver.setState(state);
         s.form->btnConnectClick();
         QVERIFY(s.receiver.waitForCommand("PWON"));
         // The window still follows the receiver: CD, volume 42, not muted.
-        QTRY_COMPARE_WITH_TIMEOUT(S::CurrentSource(*s.form), srcCD, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.form->state().currentSource(), srcCD, 8000);
         QTRY_COMPARE_WITH_TIMEOUT(s.form->ui.pbVolume->value(), 42, 8000);
-        QTRY_COMPARE_WITH_TIMEOUT(S::MuteState(*s.form), 2, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.form->state().muteState(), 2, 8000);
         QCOMPARE(s.form->panelText(0), QStringLiteral("CD"));
         QCOMPARE(s.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
         QVERIFY(s.boxes.boxes.isEmpty());
@@ -106,9 +106,9 @@ private slots:
         QVERIFY(s.receiver.waitForCommand("PWON"));
         // The questions are asked again every 600 ms; nothing else changes.
         QVERIFY(s.receiver.waitForCommand("SI?", 5000, 3));
-        QCOMPARE(S::CurrentSource(*s.form), srcUndefined);
-        QCOMPARE(S::MuteState(*s.form), 0);
-        QVERIFY(S::NeedVolume(*s.form));
+        QCOMPARE(s.form->state().currentSource(), srcUndefined);
+        QCOMPARE(s.form->state().muteState(), 0);
+        QVERIFY(s.form->state().needVolume());
         QVERIFY(s.logLines().contains("-1"));
         QCOMPARE(s.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
 

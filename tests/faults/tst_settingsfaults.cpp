@@ -24,7 +24,7 @@ private slots:
         QVERIFY(QDir(f.folder.path()).mkdir("merido.ini"));
         f.form->show();
         QCOMPARE(f.form->ui.edIPAddr->text(), QStringLiteral("192.168.3.4"));
-        QCOMPARE(S::StationCount(*f.form), 0);
+        QCOMPARE(f.form->stationCount(), 0);
         f.form->close();
         QCOMPARE(f.boxes.texts(),
                  QStringList{"Cannot save settings to : " + f.folder.filePath("merido.ini")});
@@ -95,7 +95,7 @@ private slots:
         clock.start();
         f.form->show();
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(S::StationCount(*f.form), TForm1::MaxStationCount);
+        QCOMPARE(f.form->stationCount(), TForm1::MaxStationCount);
         QCOMPARE(f.form->gridRowCount(), TForm1::MaxStationCount + 1);
         QCOMPARE(f.form->gridCell(2, 1), QStringLiteral("S1"));
         QCOMPARE(f.form->gridCell(1, 10000), QStringLiteral("10000"));

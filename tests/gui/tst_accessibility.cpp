@@ -44,17 +44,15 @@ QString nameOf(QObject* object) {
     return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no interface>");
 }
 
-// The windows as start-up wires them, accessibility included.
+// The windows as start-up wires them, accessibility included, and a keyboard user's focus.
 struct AccessibleFixture : FormFixture {
-    explicit AccessibleFixture(bool show = true) : FormFixture(show) {
-        merido::installAccessibility(*form, stationForm.get(), debugForm.get());
-    }
+    using FormFixture::FormFixture;
 
     // The window active and the control focused, as a keyboard user has it.
     bool focus(QWidget* page, QWidget* control) {
         form->ui.PageControl1->setCurrentWidget(page);
         form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get())) {
+        if (!QTest::qWaitForWindowActive(form)) {
             return false;
         }
         control->setFocus();
@@ -153,9 +151,9 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, name);
         AccessibleFixture f(false);
-        QWidget* root = window == "main"      ? static_cast<QWidget*>(f.form.get())
-                        : window == "station" ? static_cast<QWidget*>(f.stationForm.get())
-                                              : static_cast<QWidget*>(f.debugForm.get());
+        QWidget* root = window == "main"      ? static_cast<QWidget*>(f.form)
+                        : window == "station" ? static_cast<QWidget*>(f.stationForm)
+                                              : static_cast<QWidget*>(f.debugForm);
         auto* widget = root->findChild<QWidget*>(control);
         QVERIFY(widget);
         QCOMPARE(nameOf(widget), name);
@@ -195,8 +193,7 @@ private slots:
                     }
                 }
             };
-        for (QWidget* window :
-             QList<QWidget*>{f.form.get(), f.stationForm.get(), f.debugForm.get(), &checkUpdate}) {
+        for (QWidget* window : QList<QWidget*>{f.form, f.stationForm, f.debugForm, &checkUpdate}) {
             walk(accessible(window), QString());
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join('\n')));
@@ -216,9 +213,9 @@ private slots:
         QFETCH(int, role);
         QFETCH(QString, title);
         AccessibleFixture f;
-        QWidget* widget = window == "main"    ? static_cast<QWidget*>(f.form.get())
-                          : window == "debug" ? static_cast<QWidget*>(f.debugForm.get())
-                                              : static_cast<QWidget*>(f.stationForm.get());
+        QWidget* widget = window == "main"    ? static_cast<QWidget*>(f.form)
+                          : window == "debug" ? static_cast<QWidget*>(f.debugForm)
+                                              : static_cast<QWidget*>(f.stationForm);
         QAccessibleInterface* iface = accessible(widget);
         QCOMPARE(int(iface->role()), role);
         QCOMPARE(iface->text(QAccessible::Name), title);
@@ -263,7 +260,7 @@ private slots:
         QLabel* panels[] = {f.form->ui.StatusPanel0, f.form->ui.StatusPanel1,
                             f.form->ui.StatusPanel2};
         QLabel* label = panels[panel];
-        S::CurrentSource(*f.form) = TSource(source);
+        f.setSource(TSource(source));
         recordedEvents.clear();
 
         f.deliver(lines);
@@ -372,7 +369,7 @@ private slots:
         QFETCH(int, currentRow);
         AccessibleFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = srcCD;
+        f.setSource(srcCD);
         QListWidget* list = f.form->ui.lbNSE;
         QVERIFY(f.focus(f.form->ui.TabSheet2, list));
         f.deliver(page("Marantz SR6015", TopMenu));
@@ -386,7 +383,7 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
-        QCOMPARE(S::NeedNSE(*f.form), needNse);
+        QCOMPARE(f.form->state().needNSE(), needNse);
         QCOMPARE(list->currentRow(), currentRow);
     }
 
@@ -408,7 +405,7 @@ private slots:
         QFETCH(QByteArray, wire);
         AccessibleFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = srcCD;
+        f.setSource(srcCD);
         QListWidget* list = f.form->ui.lbNSE;
         QVERIFY(f.focus(f.form->ui.TabSheet2, list));
         f.deliver(page(title, TopMenu));
@@ -419,7 +416,7 @@ private slots:
 
         if (!wire.isEmpty()) {
             QVERIFY(f.peer->waitForReceivedSize(wire.size()));
-            QCOMPARE(S::CurrentSource(*f.form), srcUndefined);
+            QCOMPARE(f.form->state().currentSource(), srcUndefined);
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
@@ -434,7 +431,7 @@ private slots:
         QVERIFY(port != 0);
         f.form->ReceiverPort = port;
         f.form->btnConnectClick();
-        QTRY_COMPARE(S::CurrentSource(*f.form), srcCD);
+        QTRY_COMPARE(f.form->state().currentSource(), srcCD);
         QListWidget* list = f.form->ui.lbNSE;
         QVERIFY(f.focus(f.form->ui.TabSheet2, list));
 
@@ -470,7 +467,7 @@ private slots:
             QTest::keyClick(grid, Qt::Key_Insert);
             QVERIFY(!dialog.isVisible());
         }
-        QCOMPARE(S::StationCount(*f.form), 3);
+        QCOMPARE(f.form->stationCount(), 3);
         QCOMPARE(f.form->gridCell(2, 3), QStringLiteral("Three"));
 
         // Arrows move the current row as in any grid; Delete removes that preset.
@@ -478,7 +475,7 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Down);
         QCOMPARE(f.form->gridCurrentRow(), 2);
         QTest::keyClick(grid, Qt::Key_Delete);
-        QCOMPARE(S::StationCount(*f.form), 2);
+        QCOMPARE(f.form->stationCount(), 2);
         QCOMPARE(f.form->gridCell(2, 1), QStringLiteral("One"));
         QCOMPARE(f.form->gridCell(2, 2), QStringLiteral("Three"));
         QTest::qWait(50);
@@ -508,10 +505,7 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         QTableWidget* grid = f.form->ui.sgStations;
         QVERIFY(f.focus(f.form->ui.TabSheet4, grid));
-        S::StationCount(*f.form) = 1;
-        f.form->setGridCell(0, 1, "FM");
-        f.form->setGridCell(1, 1, "96.3");
-        f.form->setGridCell(2, 1, "Heart");
+        f.form->appendStation("FM", "96.3", "Heart");
         grid->setCurrentCell(0, 0);
         f.form->ui.sbTuneStation->setEnabled(tuneEnabled);
         // The receiver reports the tuner soon after it was asked for it.
@@ -547,11 +541,11 @@ private slots:
         auto* widget = f.form->findChild<QWidget*>(control);
         QWidget* page = control == "lbNSE" ? f.form->ui.TabSheet2 : f.form->ui.TabSheet4;
         QVERIFY(f.focus(page, widget));
-        S::MuteState(*f.form) = 2;
+        f.state().setMuteState(2);
         QTest::keyClick(widget, Qt::Key_F2);
         QVERIFY(f.peer->waitForReceivedSize(5));
         QCOMPARE(f.peer->received(), QByteArray("MUON\r"));
-        S::MuteState(*f.form) = 1;
+        f.state().setMuteState(1);
         f.peer->clearReceived();
         QTest::keyClick(widget, Qt::Key_F2);
         QVERIFY(f.peer->waitForReceivedSize(6));

@@ -104,11 +104,11 @@ private slots:
 
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = TSource(source);
-        S::MuteState(*f.form) = mute;
-        S::NeedVolume(*f.form) = false;
-        S::NeedNSE(*f.form) = needNseBefore;
-        f.form->setPanelText(0, "before");
+        f.setSource(TSource(source));
+        f.state().setMuteState(mute);
+        f.state().setNeedVolume(false);
+        f.state().setNeedNSE(needNseBefore);
+        f.state().setStatusText(0, "before");
 
         auto* button = f.form->findChild<QAbstractButton*>(control);
         QVERIFY(button);
@@ -125,19 +125,19 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
-        QCOMPARE(int(S::CurrentSource(*f.form)), sourceAfter);
-        QCOMPARE(S::MuteState(*f.form), muteAfter);
+        QCOMPARE(int(f.form->state().currentSource()), sourceAfter);
+        QCOMPARE(f.form->state().muteState(), muteAfter);
         QCOMPARE(f.form->panelText(0), panel0After == Unchanged ? QString("before") : panel0After);
-        QCOMPARE(S::NeedVolume(*f.form), needVolumeAfter);
-        QCOMPARE(S::NeedNSE(*f.form), needNseAfter);
-        QVERIFY(S::PollAllowed(*f.form));
+        QCOMPARE(f.form->state().needVolume(), needVolumeAfter);
+        QCOMPARE(f.form->state().needNSE(), needNseAfter);
+        QVERIFY(f.form->pollAllowed());
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 
     void muteTwiceSendsOnce() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::MuteState(*f.form) = 2;
+        f.state().setMuteState(2);
         f.form->btnMuteClick();
         f.form->btnMuteClick();
         QVERIFY(f.peer->waitForReceivedSize(5));
@@ -252,10 +252,10 @@ private slots:
         QFETCH(QByteArray, wire);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::MuteState(*f.form) = 2;
+        f.state().setMuteState(2);
         f.form->ui.PageControl1->setCurrentWidget(f.form->ui.TabSheet3);
         f.form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
         f.form->ui.edCmd->setFocus();
         QTRY_VERIFY(f.form->ui.edCmd->hasFocus());
 
@@ -280,14 +280,14 @@ private slots:
 
     void twoCommandButtonBeforeConnectShowsTwoWarnings() {
         FormFixture f;
-        f.form->setPanelText(0, "x");
-        S::CurrentSource(*f.form) = srcCD;
+        f.state().setStatusText(0, "x");
+        f.setSource(srcCD);
         f.form->btnFMClick();
         QCOMPARE(f.boxes.boxes.size(), 2);
         for (const QString& text : f.boxes.texts()) {
             QVERIFY(text.startsWith("Send socket error = "));
         }
-        QCOMPARE(S::CurrentSource(*f.form), srcUndefined);
+        QCOMPARE(f.form->state().currentSource(), srcUndefined);
         QCOMPARE(f.form->panelText(0), QString());
     }
 };

@@ -35,7 +35,6 @@ struct PagesFixture : FormFixture {
     // One query tick; what it put on the wire once `expected` has had time to arrive.
     QByteArray queryTick(const QByteArray& expected) {
         peer->clearReceived();
-        S::PollAllowed(*form) = true;
         form->Timer->Tag = 0;
         form->TimerTimer();
         (void)peer->waitForReceivedSize(expected.size(), 2000);
@@ -278,7 +277,7 @@ private slots:
         QVERIFY(control);
         QCOMPARE(f.click(control, wire), wire);
         QCOMPARE(f.logLines(), QStringList{">>> " + QString::fromLatin1(wire.chopped(1))});
-        QVERIFY(S::PollAllowed(*f.form));  // the window's own send path: polling resumes
+        QVERIFY(f.form->pollAllowed());  // the window's own send path: polling resumes
     }
 
     // A press mutes the zone unless the receiver has reported it muted; the button shows what
@@ -350,7 +349,7 @@ private slots:
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
         f.form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
         QWidget* shown = page == "Sound" ? static_cast<QWidget*>(f.showSound())
                                          : static_cast<QWidget*>(f.showZone2());
         QVERIFY(shown);
@@ -501,7 +500,7 @@ private slots:
         SimulatorRunner sim;
         const quint16 port = sim.start();
         QVERIFY(port != 0);
-        ReceiverState state = sim.state();
+        SimulatedState state = sim.state();
         state.hasZone2 = false;
         sim.setState(state);
         PagesFixture f;

@@ -32,7 +32,7 @@ private slots:
         QByteArray next = page("Music", {"\x09One", "\x01Two"});
         f.deliver(next.left(next.lastIndexOf("NSE8")));
         QCOMPARE(items(f.form->ui.lbNSE), before);
-        QCOMPARE(S::NSELines(*f.form)[0], QStringLiteral("NSE0Music"));
+        QCOMPARE(f.form->state().nseLines()[0], QStringLiteral("NSE0Music"));
 
         // Row 8 alone shows the stored rows of the new page with it.
         f.deliver("NSE8\x01Last\r");
@@ -89,7 +89,7 @@ private slots:
         QFETCH(QByteArray, wire);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = srcCD;
+        f.setSource(srcCD);
         f.deliver(page(title, TopMenu));
         f.peer->clearReceived();
         f.form->ui.PageControl1->setCurrentWidget(f.form->ui.TabSheet2);
@@ -98,7 +98,7 @@ private slots:
                           list->visualItemRect(list->item(row)).center());
         if (!wire.isEmpty()) {
             QVERIFY(f.peer->waitForReceivedSize(wire.size()));
-            QCOMPARE(S::CurrentSource(*f.form), srcUndefined);
+            QCOMPARE(f.form->state().currentSource(), srcUndefined);
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
@@ -116,9 +116,9 @@ private slots:
         QFETCH(bool, copied);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = TSource(source);
-        f.form->setPanelText(1, "before");
-        f.form->setPanelText(2, "before");
+        f.setSource(TSource(source));
+        f.state().setStatusText(1, "before");
+        f.state().setStatusText(2, "before");
         f.deliver(page("Now Playing", {"\x01Song Title",
                                        "\x01"
                                        "Artist",
@@ -182,7 +182,7 @@ private slots:
         QTest::mouseClick(f.form->findChild<QAbstractButton*>(control), Qt::LeftButton);
         QVERIFY(f.peer->waitForReceivedSize(wire.size()));
         QCOMPARE(f.peer->received(), wire);
-        QCOMPARE(S::NeedNSE(*f.form), needNse);
+        QCOMPARE(f.form->state().needNSE(), needNse);
     }
 };
 

@@ -44,7 +44,7 @@ private:
         const QStringList lines = f_.logLines();
         for (qsizetype i = seen_; i < lines.size(); ++i) {
             entries.append(
-                {lines[i], S::InTimer(*f_.form), ticks, f_.boxes.boxIsUp(), clock_.elapsed()});
+                {lines[i], f_.form->inTimer(), ticks, f_.boxes.boxIsUp(), clock_.elapsed()});
         }
         seen_ = lines.size();
     }
@@ -113,14 +113,20 @@ private slots:
         QFETCH(QByteArray, wire);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = TSource(source);
-        S::NeedBDStatus(*f.form) = needDisc;
-        S::NeedVolume(*f.form) = needVolume;
-        S::MuteState(*f.form) = mute;
-        S::NeedNSE(*f.form) = needNse;
+        f.setSource(TSource(source));
+        // The disc's status is asked for once the source has been CD, until a record came.
+        if (needDisc && !f.state().needBDStatus()) {
+            f.setSource(srcCD);
+            f.setSource(TSource(source));
+        } else if (!needDisc && f.state().needBDStatus()) {
+            f.state().HandleResponse("BDSTATUS ABCDEFGHIJK0012XYZ0345");
+        }
+        f.state().setNeedVolume(needVolume);
+        f.state().setMuteState(mute);
+        f.state().setNeedNSE(needNse);
         // The receiver's other states are known: only the window's own queries are due.
         for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF"}) {
-            f.form->receiverExtras().handleLine(line);
+            f.state().HandleResponse(line);
         }
         f.form->Timer->Tag = 0;
         f.form->TimerTimer();
@@ -139,43 +145,53 @@ private slots:
         QCOMPARE(f.logLines(), logged);
     }
 
+    // While the station dialog is open the poll is suspended: ticks flip the phase and leave the
+    // socket alone.
     void suspendedTicksStillFlipThePhase() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::PollAllowed(*f.form) = false;
-        f.form->Timer->Tag = 0;
-        f.form->TimerTimer();
-        QCOMPARE(f.form->Timer->Tag, 1);
         f.peer->send("MV50\r");
         QTest::qWait(30);
-        f.form->TimerTimer();
-        QCOMPARE(f.form->Timer->Tag, 0);
-        QVERIFY(!S::InTimer(*f.form));
+        f.form->Timer->Tag = 0;
+        QList<int> phases;
+        bool suspended = false;
+        QTimer::singleShot(0, f.form, [&] {
+            suspended = f.stationForm->isVisible() && !f.form->pollAllowed();
+            f.form->TimerTimer();
+            phases << f.form->Timer->Tag;
+            f.form->TimerTimer();
+            phases << f.form->Timer->Tag;
+            f.stationForm->reject();
+        });
+        f.form->sbAddStationClick();
+        QVERIFY(suspended);
+        QCOMPARE(phases, (QList<int>{1, 0}));
+        QVERIFY(!f.form->inTimer());
         QTest::qWait(30);
         QVERIFY(f.peer->received().isEmpty());
         QVERIFY(f.logLines().isEmpty());
-        QVERIFY(S::NeedVolume(*f.form));  // the line waits for a tick that may read
+        QVERIFY(f.form->state().needVolume());  // the line waits for a tick that may read
     }
 
     void linesAreCutAtCarriageReturnsAcrossReads() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::NeedVolume(*f.form) = true;
+        f.state().setNeedVolume(true);
         f.deliver("MV50\rMUOFF\rSITU");
         QCOMPARE(f.logLines(), (QStringList{"15", "<<< MV50", "<<< MUOFF"}));
-        QCOMPARE(S::RxLine(*f.form).pending(), QByteArray("SITU"));
-        QCOMPARE(S::CurrentSource(*f.form), srcUndefined);
+        QCOMPARE(f.form->partialLine(), QByteArray("SITU"));
+        QCOMPARE(f.form->state().currentSource(), srcUndefined);
         f.deliver("NER\r\r\rMV4");
         QCOMPARE(f.logLines().mid(3), (QStringList{"9", "<<< SITUNER"}));
-        QCOMPARE(S::CurrentSource(*f.form), srcTuner);
+        QCOMPARE(f.form->state().currentSource(), srcTuner);
         QCOMPARE(f.form->ui.pbVolume->value(), 50);
-        QCOMPARE(S::MuteState(*f.form), 2);
+        QCOMPARE(f.form->state().muteState(), 2);
 
         // A reconnect keeps the partial line.
         f.form->btnConnectClick();
         QVERIFY(f.peer->waitForConnections(2));
         f.form->Timer->setEnabled(false);
-        QCOMPARE(S::RxLine(*f.form).pending(), QByteArray("MV4"));
+        QCOMPARE(f.form->partialLine(), QByteArray("MV4"));
     }
 
     // A receiver that ends its lines with CR LF puts the LF at the start of the next line; each
@@ -214,7 +230,7 @@ private slots:
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
         // The connection is let go and the poll stops until a new one.
         QVERIFY(f.peer->waitForEndOfFile(0));
-        QCOMPARE(S::Sock(*f.form), -1);
+        QVERIFY(!f.form->socketOpen());
         QVERIFY(!f.form->Timer->isEnabled());
         QVERIFY(f.boxes.boxes.isEmpty());
     }
@@ -222,13 +238,13 @@ private slots:
     void buttonPressedDuringDispatchWaitsForALaterTick() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::MuteState(*f.form) = 0;
+        f.state().setMuteState(0);
         const QByteArray lines = "MV50\rMUOFF\rSICD\rBDSTATUS ABCDEFGHIJK0012XYZ0345\r";
         f.peer->send(lines);
         QTest::qWait(30);
         // The click lands while the first line is being dispatched; a nested tick of the running
         // timer ends its wait.
-        QTimer::singleShot(0, f.form.get(), [&] { f.form->ui.btnStandby->click(); });
+        QTimer::singleShot(0, f.form, [&] { f.form->ui.btnStandby->click(); });
         f.form->Timer->setEnabled(true);
         f.form->Timer->Tag = 1;
         QElapsedTimer clock;
@@ -245,11 +261,11 @@ private slots:
         QCOMPARE(log.mid(3),
                  (QStringList{"<<< MUOFF", "<<< SICD", "<<< BDSTATUS ABCDEFGHIJK0012XYZ0345"}));
         QCOMPARE(f.form->ui.pbVolume->value(), 50);
-        QCOMPARE(S::MuteState(*f.form), 2);
-        QCOMPARE(S::CurrentSource(*f.form), srcCD);
+        QCOMPARE(f.form->state().muteState(), 2);
+        QCOMPARE(f.form->state().currentSource(), srcCD);
         QCOMPARE(f.form->panelText(2), QStringLiteral("TRACK 0012"));
-        QVERIFY(S::PollAllowed(*f.form));
-        QVERIFY(!S::InTimer(*f.form));
+        QVERIFY(f.form->pollAllowed());
+        QVERIFY(!f.form->inTimer());
     }
 
     // The same order of lines comes out whether the command waits or not; what shows the wait is
@@ -260,7 +276,7 @@ private slots:
         LogWatch watch(f);
         f.peer->send("MV50\rMUOFF\r");
         QTest::qWait(30);
-        QTimer::singleShot(0, f.form.get(), [&] { f.form->ui.btnStandby->click(); });
+        QTimer::singleShot(0, f.form, [&] { f.form->ui.btnStandby->click(); });
         f.form->Timer->setEnabled(true);
         f.form->Timer->Tag = 1;
         f.form->TimerTimer();
@@ -284,16 +300,16 @@ private slots:
         QTest::qWait(30);
         bool closed = false;
         bool rescued = false;
-        QTimer::singleShot(0, f.form.get(), [&] { f.form->ui.btnFM->click(); });
-        QTimer::singleShot(100, f.form.get(), [&] {
+        QTimer::singleShot(0, f.form, [&] { f.form->ui.btnFM->click(); });
+        QTimer::singleShot(100, f.form, [&] {
             f.form->close();
             closed = true;
         });
         // Should the wait outlive the close, end it from here so that the test can fail.
-        QTimer::singleShot(3000, f.form.get(), [&] {
-            if (S::InTimer(*f.form)) {
+        QTimer::singleShot(3000, f.form, [&] {
+            if (f.form->inTimer()) {
                 rescued = true;
-                S::InTimer(*f.form) = false;
+                f.form->Timer->setEnabled(false);
             }
         });
         f.form->Timer->setEnabled(true);
@@ -305,7 +321,7 @@ private slots:
         QVERIFY2(!rescued, "the command kept waiting after the window had closed");
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!f.form->Timer->isEnabled());
-        QVERIFY(!S::InTimer(*f.form));
+        QVERIFY(!f.form->inTimer());
         QTest::qWait(100);
         QCOMPARE(f.peer->received(), QByteArray());
         QVERIFY(f.peer->waitForEndOfFile(0));
@@ -339,25 +355,24 @@ private slots:
         f.peer->send("MV50\rMUOFF\rSI");
         QTest::qWait(30);
         bool nestedRan = false;
-        QTimer::singleShot(0, f.form.get(), [&] {
+        QTimer::singleShot(0, f.form, [&] {
             // The rest of the line arrives while the first line is dispatched; a tick comes.
             f.peer->send("CD\r");
             QTest::qSleep(50);
             f.form->TimerTimer();
             nestedRan = true;
         });
-        S::PollAllowed(*f.form) = true;
         f.form->Timer->Tag = 1;
         f.form->TimerTimer();
         QVERIFY(nestedRan);
         QCOMPARE(f.logLines(), (QStringList{"13", "<<< MV50", "<<< MUOFF"}));
-        QCOMPARE(S::RxLine(*f.form).pending(), QByteArray("SI"));
+        QCOMPARE(f.form->partialLine(), QByteArray("SI"));
         QCOMPARE(f.peer->received(), QByteArray());  // nor did it send queries
 
         f.form->Timer->Tag = 1;
         f.form->TimerTimer();
         QCOMPARE(f.logLines().mid(3), (QStringList{"3", "<<< SICD"}));
-        QCOMPARE(S::CurrentSource(*f.form), srcCD);
+        QCOMPARE(f.form->state().currentSource(), srcCD);
     }
 
     // After a refused reconnect the old timer still runs. A failed send shows its box, and no
@@ -387,7 +402,7 @@ private slots:
         for (const LogWatch::Entry& entry : watch.entries) {
             QVERIFY2(!entry.boxUp, qPrintable("logged while the box was up: " + entry.line));
         }
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
         QTRY_VERIFY(watch.entries.size() >= 1);
         QVERIFY(watch.entries.first().line.startsWith(">>> socket error : ") ||
                 watch.entries.first().line == "-1");
@@ -406,8 +421,8 @@ private slots:
         f.form->Timer->Tag = 1;
         f.form->TimerTimer();
         QCOMPARE(f.logLines().value(0), QString::number(burst.size()));
-        QCOMPARE(S::MuteState(*f.form), 1);
-        QVERIFY(S::RxLine(*f.form).pending().isEmpty());
+        QCOMPARE(f.form->state().muteState(), 1);
+        QVERIFY(f.form->partialLine().isEmpty());
     }
 };
 

@@ -17,10 +17,10 @@ private slots:
         QCOMPARE(f.logLines().value(0), QStringLiteral(">>> PWON"));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(0, 128, 0));
-        QVERIFY(S::PollAllowed(*f.form));
-        QVERIFY(S::NeedVolume(*f.form));
-        QVERIFY(!S::NeedBDStatus(*f.form));
-        QCOMPARE(S::MuteState(*f.form), 0);
+        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.form->state().needVolume());
+        QVERIFY(!f.form->state().needBDStatus());
+        QCOMPARE(f.form->state().muteState(), 0);
         QVERIFY(f.form->Timer->isEnabled());
         QCOMPARE(f.form->Timer->interval(), 300);
         QVERIFY(f.boxes.boxes.isEmpty());
@@ -37,9 +37,9 @@ private slots:
             QStringList{"127.0.0.9 is unreachable, check IP address and network connections."});
         QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(f.logLines(), QStringList{"kept"});
-        QCOMPARE(S::Sock(*f.form), -1);
+        QVERIFY(!f.form->socketOpen());
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
         QVERIFY(!f.form->Timer->isEnabled());
         QCOMPARE(f.peer->connectionCount(), 0);
     }
@@ -74,14 +74,14 @@ private slots:
                  QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
-        QVERIFY(!S::PollAllowed(*f.form));
-        QVERIFY(S::Sock(*f.form) >= 0);
+        QVERIFY(!f.form->pollAllowed());
+        QVERIFY(f.form->socketOpen());
 
         // The next command goes to the unconnected socket and polling is allowed again.
         f.form->SendCommand("PWON");
         QCOMPARE(f.boxes.boxes.size(), 2);
         QVERIFY(f.boxes.texts().last().startsWith("Send socket error = "));
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
     }
 
     void sendBeforeAnyConnection() {
@@ -89,20 +89,20 @@ private slots:
         f.form->SendCommand("PWON");
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Send socket error = %1").arg(EBADF)});
         QVERIFY(f.logLines().isEmpty());
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
     }
 
     void secondConnectLetsTheFirstGo() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = srcCD;
+        f.setSource(srcCD);
         f.form->btnConnectClick();
         QVERIFY(f.peer->waitForConnections(2));
         QVERIFY(f.peer->waitForEndOfFile(0));
         QVERIFY(f.peer->waitForReceivedSize(5));
         QCOMPARE(f.peer->receivedOn(1), QByteArray("PWON\r"));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
-        QCOMPARE(S::CurrentSource(*f.form), srcCD);  // the source is not forgotten
+        QCOMPARE(f.form->state().currentSource(), srcCD);  // the source is not forgotten
     }
 
     void closingTheWindowClosesTheConnection() {
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(f.boxes.texts().value(0), QStringLiteral("Send socket error = %1").arg(EPIPE));
         // The failed send also ends the link: shown at once, and said why.
         QVERIFY(!f.form->linkUp());
-        QCOMPARE(S::Sock(*f.form), -1);
+        QVERIFY(!f.form->socketOpen());
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
         QVERIFY(
@@ -136,14 +136,14 @@ private slots:
     void sourceCommandForgetsTheSource() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = srcFM;
+        f.setSource(srcFM);
         for (int panel = 0; panel < 3; ++panel) {
-            f.form->setPanelText(panel, "x");
+            f.state().setStatusText(panel, "x");
         }
         f.form->SendSourceCommand("SICD");
         QVERIFY(f.peer->waitForReceivedSize(5));
         QCOMPARE(f.peer->received(), QByteArray("SICD\r"));
-        QCOMPARE(S::CurrentSource(*f.form), srcUndefined);
+        QCOMPARE(f.form->state().currentSource(), srcUndefined);
         for (int panel = 0; panel < 3; ++panel) {
             QCOMPARE(f.form->panelText(panel), QString());
         }

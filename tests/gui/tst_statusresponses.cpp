@@ -36,8 +36,9 @@ private slots:
         QTest::newRow("unlisted word is shown")
             << int(srcUndefined) << QByteArray("SIDVD") << int(srcUndefined) << "DVD" << false
             << false << false;
+        // The buttons stay as the line that made the source known left them.
         QTest::newRow("known source ignores SI") << int(srcCD) << QByteArray("SIUSB") << int(srcCD)
-                                                 << Unchanged << false << false << false;
+                                                 << Unchanged << true << false << true;
     }
     void sourceLines() {
         QFETCH(int, source);
@@ -49,10 +50,10 @@ private slots:
         QFETCH(bool, needDisc);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = TSource(source);
-        f.form->setPanelText(0, "before");
+        f.setSource(TSource(source));
+        f.state().setStatusText(0, "before");
         f.deliver(line + "\r");
-        QCOMPARE(int(S::CurrentSource(*f.form)), sourceAfter);
+        QCOMPARE(int(f.form->state().currentSource()), sourceAfter);
         QCOMPARE(f.form->panelText(0), expected(panel0));
         for (QPushButton* button : {f.form->ui.btnNext, f.form->ui.btnPrev, f.form->ui.btnPlay,
                                     f.form->ui.btnStop, f.form->ui.btnRand}) {
@@ -60,7 +61,7 @@ private slots:
         }
         QCOMPARE(f.form->ui.btnTuneUp->isEnabled(), bandStep);
         QCOMPARE(f.form->ui.btnTuneDown->isEnabled(), bandStep);
-        QCOMPARE(S::NeedBDStatus(*f.form), needDisc);
+        QCOMPARE(f.form->state().needBDStatus(), needDisc);
         QCOMPARE(f.logLines(), (QStringList{QString::number(line.size() + 1),
                                             "<<< " + QString::fromLatin1(line)}));
     }
@@ -102,11 +103,11 @@ private slots:
         QFETCH(QString, panel1);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = TSource(source);
-        f.form->setPanelText(0, "before");
-        f.form->setPanelText(1, "before");
+        f.setSource(TSource(source));
+        f.state().setStatusText(0, "before");
+        f.state().setStatusText(1, "before");
         f.deliver(lines);
-        QCOMPARE(int(S::CurrentSource(*f.form)), sourceAfter);
+        QCOMPARE(int(f.form->state().currentSource()), sourceAfter);
         QCOMPARE(f.form->panelText(0), expected(panel0));
         QCOMPARE(f.form->panelText(1), expected(panel1));
     }
@@ -115,7 +116,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::CurrentSource(*f.form) = srcFM;
+        f.setSource(srcFM);
         f.deliver("TFAN008750\r");
         QLocale::setDefault(QLocale::c());
         QCOMPARE(f.form->panelText(1), QStringLiteral("87,50MHz"));
@@ -144,13 +145,14 @@ private slots:
         QFETCH(bool, needDisc);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        S::NeedBDStatus(*f.form) = true;
-        f.form->setPanelText(1, "before");
-        f.form->setPanelText(2, "before");
+        f.setSource(srcCD);  // the disc's status is asked for
+        QVERIFY(f.state().needBDStatus());
+        f.state().setStatusText(1, "before");
+        f.state().setStatusText(2, "before");
         f.deliver(line + "\r");
         QCOMPARE(f.form->panelText(1), expected(panel1));
         QCOMPARE(f.form->panelText(2), expected(panel2));
-        QCOMPARE(S::NeedBDStatus(*f.form), needDisc);
+        QCOMPARE(f.form->state().needBDStatus(), needDisc);
     }
 
     void volumeAndMute_data() {
@@ -180,12 +182,12 @@ private slots:
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
         f.form->ui.pbVolume->setValue(33);
-        S::NeedVolume(*f.form) = true;
-        S::MuteState(*f.form) = 0;
+        f.state().setNeedVolume(true);
+        f.state().setMuteState(0);
         f.deliver(line + "\r");
         QCOMPARE(f.form->ui.pbVolume->value(), volume);
-        QCOMPARE(S::NeedVolume(*f.form), needVolume);
-        QCOMPARE(S::MuteState(*f.form), mute);
+        QCOMPARE(f.form->state().needVolume(), needVolume);
+        QCOMPARE(f.form->state().muteState(), mute);
     }
 
     void linesAreLoggedAsReceivedUpToTheNul() {
@@ -200,10 +202,10 @@ private slots:
                                             "<<< nse3\x01"
                                             "Folder ",
                                             "<<< NSE", "<<< NSE9x", "<<< MUON"}));
-        QCOMPARE(S::NSELines(*f.form)[3], QStringLiteral("nse3\x01"
-                                                         "Folder"));
-        QCOMPARE(S::MuteState(*f.form), 1);
-        QCOMPARE(S::CurrentSource(*f.form), srcCD);
+        QCOMPARE(f.form->state().nseLines()[3], QStringLiteral("nse3\x01"
+                                                               "Folder"));
+        QCOMPARE(f.form->state().muteState(), 1);
+        QCOMPARE(f.form->state().currentSource(), srcCD);
     }
 };
 

@@ -105,20 +105,30 @@ private slots:
         }
     }
 
+    // One reading of an MV line for the bar (two characters), the level and the ceiling.
     void volume_data() {
         QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<int>("volume");  // -1: unreadable
-        QTest::newRow("two digits") << QByteArray("MV50") << 50;
-        QTest::newRow("half step") << QByteArray("MV505") << 50;
-        QTest::newRow("leading zero") << QByteArray("MV05") << 5;
-        QTest::newRow("one digit") << QByteArray("MV7") << 7;
-        QTest::newRow("letters") << QByteArray("MVMAX 98") << -1;
-        QTest::newRow("nothing") << QByteArray("MV") << -1;
+        QTest::addColumn<int>("position");     // -1: none
+        QTest::addColumn<int>("levelTenths");  // -1: none
+        QTest::addColumn<int>("limitTenths");  // -1: none
+        QTest::newRow("two digits") << QByteArray("MV50") << 50 << 500 << -1;
+        QTest::newRow("half step") << QByteArray("MV505") << 50 << 505 << -1;
+        QTest::newRow("leading zero") << QByteArray("MV05") << 5 << 50 << -1;
+        QTest::newRow("one digit") << QByteArray("MV7") << 7 << -1 << -1;
+        QTest::newRow("digits, then letters") << QByteArray("MV50X") << 50 << -1 << -1;
+        QTest::newRow("ceiling") << QByteArray("MVMAX 98") << -1 << -1 << 980;
+        QTest::newRow("ceiling, half step") << QByteArray("MVMAX 705") << -1 << -1 << 705;
+        QTest::newRow("nothing") << QByteArray("MV") << -1 << -1 << -1;
     }
     void volume() {
         QFETCH(QByteArray, line);
-        QFETCH(int, volume);
-        QCOMPARE(volumeFromMv(line).value_or(-1), volume);
+        QFETCH(int, position);
+        QFETCH(int, levelTenths);
+        QFETCH(int, limitTenths);
+        const MasterVolumeLine read = masterVolumeLine(line);
+        QCOMPARE(read.position.value_or(-1), position);
+        QCOMPARE(read.level ? read.level->tenths : -1, levelTenths);
+        QCOMPARE(read.limit ? read.limit->tenths : -1, limitTenths);
     }
 
     void mute() {

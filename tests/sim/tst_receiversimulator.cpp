@@ -570,7 +570,7 @@ void ReceiverSimulatorTest::silentAppliesButAnswersNothing() {
     }
     QCOMPARE(client.readUntilQuiet(300), QByteArray());
     QVERIFY(sim_->waitForCommand("NSE"));
-    const ReceiverState state = sim_->state();
+    const SimulatedState state = sim_->state();
     QVERIFY(state.muted);
     QCOMPARE(state.volumeHalfSteps, 84);
     QCOMPARE(state.source, QByteArray("USB"));
@@ -699,7 +699,7 @@ void ReceiverSimulatorTest::pushedLinesAndBytesGoOutAsGiven() {
 }
 
 void ReceiverSimulatorTest::stateSetFromTestIsReported() {
-    ReceiverState state;
+    SimulatedState state;
     state.powerOn = true;
     state.volumeHalfSteps = 61;
     state.muted = true;

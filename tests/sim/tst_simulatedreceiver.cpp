@@ -61,7 +61,7 @@ void SimulatedReceiverTest::discTimeRunsWhilePlaying() {
 
 // The remote reads the track from characters 12-15 and the time from 19-22 of the record.
 void SimulatedReceiverTest::discRecordFieldsSitWhereTheyAreRead() {
-    ReceiverState state;
+    SimulatedState state;
     state.discTrack = 7;
     state.discTrackCount = 15;
     state.discPlaying = true;
@@ -83,7 +83,7 @@ void SimulatedReceiverTest::discRecordFieldsSitWhereTheyAreRead() {
 void SimulatedReceiverTest::stateRoundTripKeepsRunningDiscTime() {
     receiver_.handle("BDPLAY");
     nowMs_ += 10'000;
-    ReceiverState state = receiver_.state();
+    SimulatedState state = receiver_.state();
     QCOMPARE(state.discElapsedSeconds, 10);
     state.muted = true;
     receiver_.setState(state);
@@ -93,7 +93,7 @@ void SimulatedReceiverTest::stateRoundTripKeepsRunningDiscTime() {
 }
 
 void SimulatedReceiverTest::setStateClampsVolume() {
-    ReceiverState state;
+    SimulatedState state;
     state.volumeHalfSteps = 500;
     receiver_.setState(state);
     QCOMPARE(ask("MV?"), QByteArray("MV98"));
@@ -118,7 +118,7 @@ void SimulatedReceiverTest::unknownLinesAreNotUnderstood_data() {
 void SimulatedReceiverTest::unknownLinesAreNotUnderstood() {
     QFETCH(QByteArray, line);
     QFETCH(bool, understood);
-    const ReceiverState before = receiver_.state();
+    const SimulatedState before = receiver_.state();
     const ReceiverReply reply = receiver_.handle(line);
     QCOMPARE(reply.understood, understood);
     if (!understood) {
@@ -159,7 +159,7 @@ void SimulatedReceiverTest::sleepTimerCountsDownByTheMinute() {
 }
 
 void SimulatedReceiverTest::withoutZone2NoZone2LineIsUnderstood() {
-    ReceiverState state;
+    SimulatedState state;
     state.hasZone2 = false;
     receiver_.setState(state);
     for (const char* line : {"Z2?", "Z2MU?", "Z2ON", "Z2UP", "Z255", "Z2CD", "Z2SOURCE"}) {

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "checkupd.h"
-#include "debug.h"
-#include "form1access.h"
 #include "localhttpserver.h"
-#include "mainunit.h"
 #include "messageboxcatcher.h"
 #include "pinghost.h"
-#include "station.h"
+#include "program.h"
+#include "sessionbus.h"
 #include "testpeer.h"
 
 #include <QApplication>
@@ -63,8 +60,8 @@ private:
         const QWindow* mainHandle = form_.windowHandle();
         samples.append({QApplication::activeModalWidget() == &window_,
                         mainHandle && (mainHandle->isVisible() || mainHandle->isExposed()),
-                        form_.isActiveWindow(), !S::FirstActivate(form_), peer_.connectionCount(),
-                        form_.ui.edIPAddr->text()});
+                        form_.isActiveWindow(), form_.firstActivationDone(),
+                        peer_.connectionCount(), form_.ui.edIPAddr->text()});
         if (window_.AllowClose && outcomeText.isNull()) {
             outcomeText = window_.ui.Label1->text();
             if (closeOnOutcome) {
@@ -79,21 +76,24 @@ private:
     QTimer poll_;
 };
 
-// The program's four windows created as at start-up, hidden and in order, with the program file
-// in a temporary folder, a scripted receiver and a release-information server on loopback, and a
-// ping stand-in that answers every probe and notes its arguments. Nothing leaves the machine.
+// The program created as at start-up, its windows hidden and in order, with the program file in a
+// temporary folder, a scripted receiver and a release-information server on loopback, a ping
+// stand-in that answers every probe and notes its arguments, and a private session bus. Nothing
+// leaves the machine.
 struct StartupFixture {
     QTemporaryDir folder;
     TestPeer peer;
     LocalHttpServer releaseServer;
     MessageBoxCatcher boxes;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TStationForm> stationForm;
-    std::unique_ptr<TDebugForm> debugForm;
-    std::unique_ptr<TCheckUpdateForm> checkUpdateForm;
+    std::unique_ptr<merido::Program> program;
+    TForm1* form = nullptr;
+    TStationForm* stationForm = nullptr;
+    TDebugForm* debugForm = nullptr;
+    TCheckUpdateForm* checkUpdateForm = nullptr;
     std::unique_ptr<UpdateWindowWatch> updateWatch;
 
     StartupFixture() {
+        static PrivateSessionBus bus;  // one for the test program: the toolkit keeps its connection
         releaseServer.start();
         releaseServer.setReply(
             LocalHttpServer::page200("[MERIDO]\r\nVersion=1.0\r\nDate=published\r\n"));
@@ -102,6 +102,8 @@ struct StartupFixture {
     }
 
     ~StartupFixture() { destroyWindows(); }
+
+    ReceiverState& state() const { return program->state; }
 
     QString programPath() const { return folder.filePath(QStringLiteral("merido")); }
     QString iniPath() const { return folder.filePath(QStringLiteral("merido.ini")); }
@@ -117,8 +119,8 @@ struct StartupFixture {
     // and its first activation has been handled. Returns false when either does not happen.
     bool start() {
         form->show();
-        return QTest::qWaitForWindowExposed(form.get()) &&
-               QTest::qWaitFor([this] { return !S::FirstActivate(*form); });
+        return QTest::qWaitForWindowExposed(form) &&
+               QTest::qWaitFor([this] { return form->firstActivationDone(); });
     }
 
     // %PORT% becomes the scripted receiver's port, %URL% the release server's address.
@@ -160,15 +162,18 @@ private:
     }
 
     void createWindows() {
-        form = std::make_unique<TForm1>();
-        stationForm = std::make_unique<TStationForm>(form.get());
-        debugForm = std::make_unique<TDebugForm>();
-        checkUpdateForm = std::make_unique<TCheckUpdateForm>();
-        form->setWindows(stationForm.get(), debugForm.get(), checkUpdateForm.get());
+        program = std::make_unique<merido::Program>(QStringList());
+        form = &program->Form1;
+        stationForm = &program->StationForm;
+        debugForm = &program->DebugForm;
+        checkUpdateForm = &program->CheckUpdateForm;
+        // Closing the main window ends the program's event loop; a test goes on after it, and
+        // the toolkit would end every later event loop at once, message boxes included. A test
+        // of the program's end wires it again.
+        QObject::disconnect(form, &TForm1::mainWindowClosed, qApp, nullptr);
         form->programFilePath = programPath();
         form->userConfigFolder =
             QFileInfo(programPath()).absolutePath() + QStringLiteral("/config");
-        form->commandLineArgs.clear();
         // Where the update check goes unless the settings file says otherwise.
         checkUpdateForm->UpdateProbeHost = QStringLiteral("127.0.0.2");
         checkUpdateForm->ReleaseInfoURL = releaseServer.url().toString();
@@ -180,9 +185,10 @@ private:
         if (form) {
             form->Timer->setEnabled(false);
         }
-        checkUpdateForm.reset();
-        debugForm.reset();
-        stationForm.reset();
-        form.reset();
+        program.reset();
+        form = nullptr;
+        stationForm = nullptr;
+        debugForm = nullptr;
+        checkUpdateForm = nullptr;
     }
 };

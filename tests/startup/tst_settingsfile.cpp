@@ -92,9 +92,9 @@ private slots:
         QVERIFY(!QFile::exists(f.iniPath()));
         QVERIFY(f.start());
 
-        QCOMPARE(S::IniFileName(*f.form), f.iniPath());
+        QCOMPARE(f.form->settingsFile(), f.iniPath());
         QCOMPARE(f.form->ui.edIPAddr->text(), QStringLiteral("192.168.3.4"));
-        QCOMPARE(S::StationCount(*f.form), 0);
+        QCOMPARE(f.form->stationCount(), 0);
         QCOMPARE(presetRows(*f.form), QStringList());
         QVERIFY(!f.checkUpdateForm->ui.cbNoCheck->isChecked());
         QVERIFY(!f.form->ui.cbAutoConnect->isChecked());
@@ -103,7 +103,7 @@ private slots:
 
         if (addHeart) {
             addPresetThroughDialog(f, {"FM", "96.3", "Heart"});
-            QCOMPARE(S::StationCount(*f.form), 1);
+            QCOMPARE(f.form->stationCount(), 1);
             QCOMPARE(presetRows(*f.form), QStringList{"FM|96.3|Heart"});
         }
         f.form->close();
@@ -137,7 +137,7 @@ private slots:
 
         f.form->programFilePath = programPath;
         QVERIFY(f.start());
-        QCOMPARE(S::IniFileName(*f.form), settingsPath);
+        QCOMPARE(f.form->settingsFile(), settingsPath);
         QCOMPARE(f.form->ui.edIPAddr->text(), QStringLiteral("127.0.0.7"));
 
         f.form->ui.edIPAddr->setText(QStringLiteral("127.0.0.8"));
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(f.start());
 
         QCOMPARE(f.form->ui.edIPAddr->text(), address);
-        QCOMPARE(S::StationCount(*f.form), presets.size());
+        QCOMPARE(f.form->stationCount(), presets.size());
         QCOMPARE(presetRows(*f.form), presets);
         QCOMPARE(f.checkUpdateForm->ui.cbNoCheck->isChecked(), noCheck);
         QCOMPARE(f.form->ui.cbAutoConnect->isChecked(), autoConnect);
@@ -374,7 +374,7 @@ private slots:
         f.form->ui.PageControl1->setCurrentWidget(f.form->ui.TabSheet4);
         f.form->ui.sgStations->setCurrentCell(0, 1);
         QTest::mouseClick(f.form->ui.sbRemoveStation, Qt::LeftButton);
-        QCOMPARE(S::StationCount(*f.form), 2);
+        QCOMPARE(f.form->stationCount(), 2);
         f.form->close();
         QCOMPARE(f.readIni(), QByteArray("[Device]\nIP_Address=127.0.0.1\n\n[Stations]\nCount=2\n"
                                          "Band_1=AM\nFrequency_1=531\nName_1=Two\n"
@@ -384,7 +384,7 @@ private slots:
 
         f.restart();
         QVERIFY(f.start());
-        QCOMPARE(S::StationCount(*f.form), 2);
+        QCOMPARE(f.form->stationCount(), 2);
         QCOMPARE(presetRows(*f.form), (QStringList{"AM|531|Two", "DAB|Radio Three|Three"}));
     }
 
@@ -413,7 +413,7 @@ private slots:
         StartupFixture f;
         f.writeIni("[Stations]\nCount=" + count + "\nBand_1=AM\n\n[Options]\nNo_Update_Check=1\n");
         QVERIFY(f.start());
-        QCOMPARE(S::StationCount(*f.form), 0);
+        QCOMPARE(f.form->stationCount(), 0);
         f.form->close();
         QCOMPARE(f.readIni(), QByteArray("[Stations]\nCount=0\nBand_1=AM\n\n"
                                          "[Options]\nNo_Update_Check=1\nAuto_Connect=0\n\n"
@@ -440,7 +440,7 @@ private slots:
         f.form->programFilePath = folder + QStringLiteral("/merido");
         QVERIFY(f.start());
         addPresetThroughDialog(f, {"FM", "96.3", "Heart"});
-        QSignalSpy closed(f.form.get(), &TForm1::mainWindowClosed);
+        QSignalSpy closed(f.form, &TForm1::mainWindowClosed);
 
         f.form->close();
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Cannot save settings to : ") +

@@ -53,16 +53,15 @@ private slots:
         QVERIFY(!f.stationForm->isVisible());
         QVERIFY(!f.debugForm->isVisible());
         QVERIFY(!f.checkUpdateForm->isVisible());
-        QCOMPARE(S::Sock(*f.form), -1);
-        QCOMPARE(S::CurrentSource(*f.form), srcUndefined);
-        QCOMPARE(S::RxBuffer(*f.form).size(), 16384);
-        QVERIFY(!S::InTimer(*f.form));
-        QVERIFY(S::PollAllowed(*f.form));
-        QVERIFY(!S::NeedNSE(*f.form));
-        QCOMPARE(S::StationCount(*f.form), 0);
-        QVERIFY(S::IniFileName(*f.form).isEmpty());
-        QVERIFY(S::FirstShow(*f.form));
-        QVERIFY(S::FirstActivate(*f.form));
+        QVERIFY(!f.form->socketOpen());
+        QCOMPARE(f.form->state().currentSource(), srcUndefined);
+        QVERIFY(!f.form->inTimer());
+        QVERIFY(f.form->pollAllowed());
+        QVERIFY(!f.form->state().needNSE());
+        QCOMPARE(f.form->stationCount(), 0);
+        QVERIFY(f.form->settingsFile().isEmpty());
+        QVERIFY(!f.form->firstShowDone());
+        QVERIFY(!f.form->firstActivationDone());
         QVERIFY(!f.form->Timer->isEnabled());
         QVERIFY(!f.checkUpdateForm->AllowClose);
         QCOMPARE(f.form->ui.lbWebsite->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -88,7 +87,7 @@ private slots:
         QVERIFY(f.start());
         QCOMPARE(f.form->windowTitle(), caption);
         QCOMPARE(f.form->ui.edIPAddr->text(), QStringLiteral("127.0.0.1"));
-        QVERIFY(!S::FirstShow(*f.form));
+        QVERIFY(f.form->firstShowDone());
     }
 
     void updateWindowRunsAloneBeforeTheMainWindow() {
@@ -155,7 +154,7 @@ private slots:
             f.form->ui.sbVolUp->move(5, 5);
             f.form->hide();
             f.form->show();
-            QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(f.form));
         }
         QCOMPARE(f.form->ui.sbVolDown->pos(), QPoint(25, 224));
         QCOMPARE(f.form->ui.sbVolUp->pos(), QPoint(217, 224));
@@ -194,7 +193,7 @@ private slots:
         // Up before the automatic connection, so its first line is already in the log.
         QCOMPARE(f.debugForm->ui.Msgs->toPlainText().split(u'\n').value(0),
                  QStringLiteral(">>> PWON"));
-        QVERIFY(QTest::qWaitForWindowExposed(f.debugForm.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.debugForm));
         // Its lower right corner touches the main window's upper left corner.
         const QRect debugFrame = f.debugForm->frameGeometry();
         const QRect mainFrame = f.form->frameGeometry();
@@ -220,16 +219,16 @@ private slots:
         if (autoConnect) {
             QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
         }
-        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
-        QVERIFY(!S::FirstActivate(*f.form));
-        const int socketAfterStart = S::Sock(*f.form);
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
+        QVERIFY(f.form->firstActivationDone());
+        const bool socketAfterStart = f.form->socketOpen();
 
         for (int round = 0; round < 2; ++round) {
             QVERIFY(deactivateAndActivateAgain(*f.form));
             QTest::qWait(100);
         }
         QCOMPARE(f.peer.connectionCount(), autoConnect ? 1 : 0);
-        QCOMPARE(S::Sock(*f.form), socketAfterStart);
+        QCOMPARE(f.form->socketOpen(), socketAfterStart);
         QCOMPARE(f.form->Timer->isEnabled(), autoConnect);
         // One reachability probe per connection.
         QCOMPARE(f.pingLog().size(), autoConnect ? 1 : 0);
@@ -265,7 +264,7 @@ private slots:
         QVERIFY(f.form->Timer->isEnabled());
         QTRY_VERIFY(f.peer.received().contains("SI?\r"));
         QVERIFY(!f.peer.sawEndOfFile(0));
-        QSignalSpy closed(f.form.get(), &TForm1::mainWindowClosed);
+        QSignalSpy closed(f.form, &TForm1::mainWindowClosed);
 
         QElapsedTimer clock;
         clock.start();
@@ -292,7 +291,7 @@ private slots:
         f.writeIni(QuietStart);
         QVERIFY(f.start());
         f.form->ui.edIPAddr->setText(QStringLiteral("127.0.0.99"));
-        QSignalSpy closed(f.form.get(), &TForm1::mainWindowClosed);
+        QSignalSpy closed(f.form, &TForm1::mainWindowClosed);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(f.form->close());
@@ -333,7 +332,7 @@ private slots:
         }
         f.debugForm->show();       // the log shows when a read tick hands out a line
         f.form->activateWindow();  // F2 goes to the main window
-        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
         QWindow* window = f.form->windowHandle();
         // Queued as the window system queues them. With F2, the request comes once the key's
         // command waits for the read tick to end (the next tick is 300 ms away).
@@ -357,9 +356,9 @@ private slots:
         });
         bool inReadTick = false;
         bool commandHeld = false;
-        connect(f.form.get(), &TForm1::mainWindowClosed, &other, [&] {
-            inReadTick = S::InTimer(*f.form);
-            commandHeld = !S::PollAllowed(*f.form);
+        connect(f.form, &TForm1::mainWindowClosed, &other, [&] {
+            inReadTick = f.form->inTimer();
+            commandHeld = !f.form->pollAllowed();
         });
         if (arrivesAfter.isEmpty()) {
             QTimer::singleShot(0, &other, requestClose);
@@ -368,7 +367,7 @@ private slots:
         }
         // Should the program outlive the request, end it from here (a wait too) so the test fails.
         QTimer::singleShot(3000, &other, [&] {
-            S::InTimer(*f.form) = false;
+            f.form->Timer->setEnabled(false);
             QCoreApplication::exit(1);
         });
         QCOMPARE(QCoreApplication::exec(), 0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "form1access.h"
 #include "mainunit.h"
 
 #include <QList>
@@ -14,17 +13,11 @@ struct Preset {
     QString name;
 };
 
-// Puts presets into the grid the way loading the settings file does: after the last preset,
-// filling an empty row before the grid grows.
+// Puts presets into the grid as "+" does: after the last preset, filling an empty row before the
+// grid grows.
 inline void seedPresets(TForm1& form, const QList<Preset>& presets) {
     for (const Preset& preset : presets) {
-        const int row = ++S::StationCount(form);
-        if (form.gridRowCount() <= row) {
-            form.addGridRow();
-        }
-        form.setGridCell(0, row, preset.band);
-        form.setGridCell(1, row, preset.frequency);
-        form.setGridCell(2, row, preset.name);
+        form.appendStation(preset.band, preset.frequency, preset.name);
     }
 }
 

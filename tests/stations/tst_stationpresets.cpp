@@ -118,7 +118,7 @@ private slots:
         FormFixture f;
         QCOMPARE(f.form->gridRowCount(), 5);
         QCOMPARE(f.form->ui.sgStations->columnCount(), 3);
-        QCOMPARE(S::StationCount(*f.form), 0);
+        QCOMPARE(f.form->stationCount(), 0);
         for (const Preset& row : gridRows(*f.form)) {
             QCOMPARE(row, Preset{});
         }
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(headerTexts(*f.form), QStringList({"", "", ""}));
 
         f.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.form));
         showPresetsPage(*f.form);
         QTRY_COMPARE(headerTexts(*f.form), Headers);
         QCOMPARE(f.form->ui.sgStations->horizontalHeader()->isVisible(), true);
@@ -192,7 +192,7 @@ private slots:
         FormFixture f(false);
         seedPresets(*f.form, numberedPresets(presets));
         f.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.form));
         showPresetsPage(*f.form);
         QTableWidget* grid = f.form->ui.sgStations;
         QTRY_VERIFY(grid->viewport()->isVisible());
@@ -228,7 +228,7 @@ private slots:
         const Preset added{"DAB", "Jazz 1", "Late Jazz"};
         addThroughDialog(f, added);
 
-        QCOMPARE(S::StationCount(*f.form), presets + 1);
+        QCOMPARE(f.form->stationCount(), presets + 1);
         QCOMPARE(f.form->gridRowCount(), rowsAfter);
         QList<Preset> expected = before;
         expected.append(added);
@@ -236,7 +236,7 @@ private slots:
             expected.append(Preset{});
         }
         QCOMPARE(gridRows(*f.form), expected);
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
     }
 
     // Every way of leaving the dialog, with the key filter of the chosen band on the way.
@@ -277,7 +277,7 @@ private slots:
         bool pollAllowedWhileOpen = true;
         QString frequencyTyped;
         WhenDialogShows driver(dialog, [&] {
-            pollAllowedWhileOpen = S::PollAllowed(*f.form);
+            pollAllowedWhileOpen = f.form->pollAllowed();
             chooseBand(dialog, band);
             retype(dialog.ui.edName, "My Station");
             retype(dialog.ui.edFrequency, frequencyKeys);
@@ -291,18 +291,18 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(frequencyTyped, frequencyShown);
         QVERIFY(!pollAllowedWhileOpen);
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
         QCOMPARE(f.form->gridRowCount(), 5);
         QList<Preset> expected = before;
         if (added) {
             const Preset entry{BandTexts[band], frequencyShown, "My Station"};
             expected.append(entry);
-            QCOMPARE(S::StationCount(*f.form), 3);
+            QCOMPARE(f.form->stationCount(), 3);
             QCOMPARE(dialog.StationBand, entry.band);
             QCOMPARE(dialog.StationFrequency, entry.frequency);
             QCOMPARE(dialog.StationName, entry.name);
         } else {
-            QCOMPARE(S::StationCount(*f.form), 2);
+            QCOMPARE(f.form->stationCount(), 2);
             QVERIFY(dialog.StationBand.isEmpty());
             QVERIFY(dialog.StationFrequency.isEmpty());
             QVERIFY(dialog.StationName.isEmpty());
@@ -329,7 +329,7 @@ private slots:
         QTest::mouseClick(f.form->ui.sbAddStation, Qt::LeftButton);
         QVERIFY(driver.acted());
         QCOMPARE(shown, first);
-        QCOMPARE(S::StationCount(*f.form), 2);
+        QCOMPARE(f.form->stationCount(), 2);
         QCOMPARE(presetInRow(*f.form, 1), first);
         QCOMPARE(presetInRow(*f.form, 2), first);
     }
@@ -362,7 +362,7 @@ private slots:
             QTest::qWait(1000);
             ticksWhileOpen = ticks - ticksBefore;
             quietWhileOpen = f.peer->received().isEmpty();
-            pollAllowedWhileOpen = S::PollAllowed(*f.form);
+            pollAllowedWhileOpen = f.form->pollAllowed();
             finishDialog(*f.stationForm, ending);
         });
         QTest::mouseClick(f.form->ui.sbAddStation, Qt::LeftButton);
@@ -372,8 +372,8 @@ private slots:
         QVERIFY(ticksWhileOpen >= 2);
         QVERIFY(quietWhileOpen);
         QVERIFY(!pollAllowedWhileOpen);
-        QVERIFY(S::PollAllowed(*f.form));
-        QCOMPARE(S::StationCount(*f.form), presetsAfter);
+        QVERIFY(f.form->pollAllowed());
+        QCOMPARE(f.form->stationCount(), presetsAfter);
         QTRY_VERIFY(f.peer->received().contains("SI?\r"));
         QVERIFY(f.boxes.boxes.isEmpty());
     }
@@ -408,7 +408,7 @@ private slots:
 
         QTest::mouseClick(f.form->ui.sbRemoveStation, Qt::LeftButton);
 
-        QCOMPARE(S::StationCount(*f.form), namesAfter.size());
+        QCOMPARE(f.form->stationCount(), namesAfter.size());
         QCOMPARE(f.form->gridRowCount(), rowsAfter);
         QList<Preset> expected;
         for (const QString& name : namesAfter) {
@@ -425,7 +425,7 @@ private slots:
         }
         QTest::qWait(50);
         QVERIFY(f.peer->received().isEmpty());
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
     }
 
     // Down to the header row alone, which "-" leaves standing; "+" then grows the grid again.
@@ -438,17 +438,17 @@ private slots:
         for (int left = 4; left > 0; --left) {
             clickGridRow(*f.form, 1);
             QTest::mouseClick(f.form->ui.sbRemoveStation, Qt::LeftButton);
-            QCOMPARE(S::StationCount(*f.form), left - 1);
+            QCOMPARE(f.form->stationCount(), left - 1);
             QCOMPARE(f.form->gridRowCount(), left);
         }
         QTest::mouseClick(f.form->ui.sbRemoveStation, Qt::LeftButton);
-        QCOMPARE(S::StationCount(*f.form), 0);
+        QCOMPARE(f.form->stationCount(), 0);
         QCOMPARE(f.form->gridRowCount(), 1);
         QCOMPARE(headerTexts(*f.form), Headers);
 
         const Preset added{"AM", "1053", "Talk"};
         addThroughDialog(f, added);
-        QCOMPARE(S::StationCount(*f.form), 1);
+        QCOMPARE(f.form->stationCount(), 1);
         QCOMPARE(f.form->gridRowCount(), 2);
         QCOMPARE(presetInRow(*f.form, 1), added);
         QCOMPARE(headerTexts(*f.form), Headers);
@@ -456,14 +456,14 @@ private slots:
         QCOMPARE(f.form->gridCurrentRow(), 1);
         QVERIFY(f.connectAndHoldTimer());
         // The receiver's tuner report, read while "TUNE" waits for it.
-        QTimer::singleShot(300, f.form.get(), [&] { S::CurrentSource(*f.form) = srcTuner; });
+        QTimer::singleShot(300, f.form, [&] { f.setSource(srcTuner); });
         QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
         QVERIFY(f.peer->waitForReceivedSize(37));
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), QByteArray("SITUNER\rTMANAM\rTMANMANUAL\rTFAN105300\r"));
         // "-" removes it.
         QTest::mouseClick(f.form->ui.sbRemoveStation, Qt::LeftButton);
-        QCOMPARE(S::StationCount(*f.form), 0);
+        QCOMPARE(f.form->stationCount(), 0);
         QCOMPARE(f.form->gridRowCount(), 1);
     }
 
@@ -490,9 +490,9 @@ private slots:
         ini.write(content);
         ini.close();
         f.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.form));
         showPresetsPage(*f.form);
-        QCOMPARE(S::StationCount(*f.form), presets);
+        QCOMPARE(f.form->stationCount(), presets);
         const int rowsBefore = f.form->gridRowCount();
 
         const Preset extra{"AM", "531", "Extra"};
@@ -505,18 +505,18 @@ private slots:
         QTest::mouseClick(f.form->ui.sbAddStation, Qt::LeftButton);
         QCOMPARE(driver.acted(), added);
         QVERIFY(!driver.leftOpen());
-        QVERIFY(S::PollAllowed(*f.form));
+        QVERIFY(f.form->pollAllowed());
         QCOMPARE(presetInRow(*f.form, presets),
                  (Preset{"FM", "88.1", QStringLiteral("P%1").arg(presets)}));
         if (added) {
             QVERIFY(f.boxes.boxes.isEmpty());
-            QCOMPARE(S::StationCount(*f.form), presets + 1);
+            QCOMPARE(f.form->stationCount(), presets + 1);
             QCOMPARE(f.form->gridRowCount(), rowsBefore + 1);
             QCOMPARE(presetInRow(*f.form, presets + 1), extra);
         } else {
             QCOMPARE(f.boxes.texts(), QStringList{"The list is full: 10000 radio stations."});
             QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Warning);
-            QCOMPARE(S::StationCount(*f.form), presets);
+            QCOMPARE(f.form->stationCount(), presets);
             QCOMPARE(f.form->gridRowCount(), rowsBefore);
         }
 
@@ -535,7 +535,7 @@ private slots:
         showPresetsPage(*f.form);
         f.form->ui.sgStations->setRowCount(0);
         QCOMPARE(f.form->gridCurrentRow(), 0);
-        QTimer::singleShot(300, f.form.get(), [&] { S::CurrentSource(*f.form) = srcTuner; });
+        QTimer::singleShot(300, f.form, [&] { f.setSource(srcTuner); });
         QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
         QVERIFY(f.peer->waitForReceivedSize(19));
         QTest::qWait(50);

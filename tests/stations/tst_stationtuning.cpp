@@ -198,11 +198,11 @@ private slots:
         w.clickTune();
 
         QCOMPARE(w.commands(), commands);
-        QCOMPARE(S::CurrentSource(*w.f.form), srcTuner);
+        QCOMPARE(w.f.form->state().currentSource(), srcTuner);
         QVERIFY(w.f.form->ui.sbTuneStation->isEnabled());
-        QVERIFY(S::PollAllowed(*w.f.form));
+        QVERIFY(w.f.form->pollAllowed());
         QVERIFY(w.f.boxes.boxes.isEmpty());
-        QCOMPARE(S::StationCount(*w.f.form), 1);
+        QCOMPARE(w.f.form->stationCount(), 1);
         QCOMPARE(presetInRow(*w.f.form, 1), preset);
     }
 
@@ -212,7 +212,7 @@ private slots:
         AnswerTunerSelection answer(*w.f.peer, "SITUNER\r");
         w.clickTune();
         QCOMPARE(w.commands(), QByteArray("SITUNER\rTMANMANUAL\r"));
-        QCOMPARE(S::StationCount(*w.f.form), 1);
+        QCOMPARE(w.f.form->stationCount(), 1);
         QCOMPARE(w.f.form->gridRowCount(), 5);
     }
 
@@ -256,9 +256,9 @@ private slots:
 
         QCOMPARE(w.commands(), QByteArray("SITUNER\r"));
         QVERIFY2(elapsed >= FullWaitAtLeastMs, qPrintable(QString::number(elapsed)));
-        QCOMPARE(int(S::CurrentSource(*w.f.form)), sourceAfter);
+        QCOMPARE(int(w.f.form->state().currentSource()), sourceAfter);
         QVERIFY(w.f.form->ui.sbTuneStation->isEnabled());
-        QVERIFY(S::PollAllowed(*w.f.form));
+        QVERIFY(w.f.form->pollAllowed());
         QVERIFY(w.f.boxes.boxes.isEmpty());
     }
 
@@ -319,7 +319,7 @@ private slots:
         SimulatorRunner receiver;
         const quint16 port = receiver.start();
         QVERIFY(port != 0);
-        ReceiverState start;
+        SimulatedState start;
         start.source = "CD";
         start.band = band == "FM" ? TunerBand::AM : TunerBand::FM;
         receiver.setState(start);
@@ -328,7 +328,7 @@ private slots:
         seedPresets(*f.form, {{band, frequency, "Preset"}});
         clickGridRow(*f.form, 1);
         f.form->btnConnectClick();
-        QTRY_COMPARE(S::CurrentSource(*f.form), srcCD);
+        QTRY_COMPARE(f.form->state().currentSource(), srcCD);
         receiver.clearRecord();
 
         QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
@@ -338,7 +338,7 @@ private slots:
         sent.removeIf([](const QByteArray& line) { return PollQueries.contains(line); });
         QCOMPARE(sent, commands);
         QVERIFY(receiver.unknownCommands().isEmpty());
-        const ReceiverState tuned = receiver.state();
+        const SimulatedState tuned = receiver.state();
         QCOMPARE(tuned.source, QByteArray("TUNER"));
         if (band == "FM") {
             QCOMPARE(tuned.band, TunerBand::FM);
@@ -352,7 +352,7 @@ private slots:
             QCOMPARE(tuned.band, TunerBand::DAB);
             QCOMPARE(tuned.dabStation, QByteArray("Jazz DAB"));
         }
-        QTRY_COMPARE(int(S::CurrentSource(*f.form)), source);
+        QTRY_COMPARE(int(f.form->state().currentSource()), source);
         QTRY_COMPARE(f.form->panelText(0), panel0);
         QTRY_COMPARE(f.form->panelText(1), panel1);
         QVERIFY(f.boxes.boxes.isEmpty());

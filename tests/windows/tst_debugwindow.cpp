@@ -34,12 +34,13 @@ private:
     void log(const QString& line) { main_->LogMessage(line); }
 
     TDebugForm* form_ = nullptr;
+    ReceiverState state_;
     TForm1* main_ = nullptr;
 };
 
 void TestDebugWindow::init() {
     form_ = new TDebugForm;
-    main_ = new TForm1;
+    main_ = new TForm1(state_);
     main_->setWindows(nullptr, form_, nullptr);
     QApplication::clipboard()->clear();
 }

@@ -101,12 +101,21 @@ std::optional<DiscStatus> discStatus(const QByteArray& upper) {
     return shown;
 }
 
-std::optional<int> volumeFromMv(const QByteArray& upper) {
-    const std::optional<qint32> value = numfmt::parseInt(toText(upper.mid(2, 2)));
-    if (!value) {
-        return std::nullopt;
+MasterVolumeLine masterVolumeLine(const QByteArray& upper) {
+    MasterVolumeLine line;
+    if (const std::optional<qint32> value = numfmt::parseInt(toText(upper.mid(2, 2)))) {
+        line.position = int(*value);
     }
-    return int(*value);
+    if (upper.startsWith("MVMAX")) {
+        QByteArray digits = upper.mid(5);
+        while (digits.startsWith(' ')) {
+            digits.remove(0, 1);
+        }
+        line.limit = ReceiverLevel::fromDigits(digits);
+    } else {
+        line.level = ReceiverLevel::fromDigits(upper.mid(2));
+    }
+    return line;
 }
 
 int muteStateFromMu(const QByteArray& upper, int current) {

@@ -1,6 +1,7 @@
-// The receiver's state beyond the main window's: what each received line shows, what it says
+// The receiver's state beyond the designed window's: what each received line shows, what it says
 // changed, and the extra status query of each poll tick.
-#include "receiverextras.h"
+#include "extraqueries.h"
+#include "receiverstate.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,43 +11,54 @@ namespace {
 using Lines = QList<QByteArray>;
 
 // The text the windows show for one part of the state; "zone2Mute" reads the mute state.
-QString shown(const ReceiverExtras& extras, const QString& part) {
+QString shown(const ReceiverState& state, const QString& part) {
     if (part == QLatin1String("masterVolume")) {
-        return extras.masterVolumeText();
+        return state.masterVolumeText();
     }
     if (part == QLatin1String("volumeLimit")) {
-        return extras.volumeLimitText();
+        return state.volumeLimitText();
     }
     if (part == QLatin1String("soundMode")) {
-        return extras.soundModeText();
+        return state.soundModeText();
     }
     if (part == QLatin1String("sleepTimer")) {
-        return extras.sleepTimerText();
+        return state.sleepTimerText();
     }
     if (part == QLatin1String("zone2Power")) {
-        return extras.zone2PowerText();
+        return state.zone2PowerText();
     }
     if (part == QLatin1String("zone2Volume")) {
-        return extras.zone2VolumeText();
+        return state.zone2VolumeText();
     }
     if (part == QLatin1String("zone2Source")) {
-        return extras.zone2SourceText();
+        return state.zone2SourceText();
     }
     if (part == QLatin1String("zone2Mute")) {
-        const std::optional<bool> muted = extras.zone2Muted();
+        const std::optional<bool> muted = state.zone2Muted();
         return muted ? (*muted ? QStringLiteral("muted") : QStringLiteral("not muted")) : QString();
     }
     qFatal("unknown part %s", qPrintable(part));
 }
 
-// Every tick of a script that has all first answers in.
-QByteArray tick(ReceiverExtras& extras) {
-    return extras.takeExtraQuery(true, true, true);
+void receive(ReceiverState& state, const Lines& lines) {
+    for (const QByteArray& line : lines) {
+        state.HandleResponse(line);
+    }
+}
+
+// The first answers of a connection are in: source, volume and mute.
+void firstAnswersIn(ReceiverState& state) {
+    receive(state, {"SICD", "MV50", "MUOFF"});
+}
+
+QByteArray tick(ExtraQueries& queries, const ReceiverState& state) {
+    const QLatin1StringView query = queries.take(state);
+    return query.isEmpty() ? QByteArray() : QByteArray(query.data(), query.size()) + '\r';
 }
 
 }  // namespace
 
-class TestReceiverExtras : public QObject {
+class TestReceiverState : public QObject {
     Q_OBJECT
 private slots:
     void shownText_data() {
@@ -116,11 +128,9 @@ private slots:
         QFETCH(Lines, lines);
         QFETCH(QString, part);
         QFETCH(QString, text);
-        ReceiverExtras extras;
-        for (const QByteArray& line : lines) {
-            extras.handleLine(line);
-        }
-        QCOMPARE(shown(extras, part), text);
+        ReceiverState state;
+        receive(state, lines);
+        QCOMPARE(shown(state, part), text);
     }
 
     // The MPRIS volume reads the level on the receiver's 0 to 98 scale.
@@ -142,69 +152,70 @@ private slots:
         QCOMPARE(level->scaleValue(), value);
     }
 
-    // Each line says what it changed, and only when it did; the signal says the same.
+    // Each line says what it changed, once, and only when it did.
     void changes_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<int>("changes");
-        QTest::newRow("MV") << QByteArray("MV50") << int(ReceiverExtras::MasterVolume);
-        QTest::newRow("MVMAX") << QByteArray("MVMAX 98") << int(ReceiverExtras::VolumeLimit);
-        QTest::newRow("MS") << QByteArray("MSSTEREO") << int(ReceiverExtras::SoundMode);
+        QTest::newRow("MV") << QByteArray("MV50") << int(ReceiverState::Volume);
+        QTest::newRow("MVMAX") << QByteArray("MVMAX 98") << int(ReceiverState::VolumeLimit);
+        QTest::newRow("MS") << QByteArray("MSSTEREO") << int(ReceiverState::SoundMode);
         QTest::newRow("MSQUICK") << QByteArray("MSQUICK1") << 0;
-        QTest::newRow("SLP") << QByteArray("SLP030") << int(ReceiverExtras::SleepTimer);
-        QTest::newRow("Z2ON") << QByteArray("Z2ON") << int(ReceiverExtras::Zone2Power);
-        QTest::newRow("Z2 level") << QByteArray("Z245") << int(ReceiverExtras::Zone2Volume);
-        QTest::newRow("Z2MU") << QByteArray("Z2MUOFF") << int(ReceiverExtras::Zone2Mute);
-        QTest::newRow("Z2 source") << QByteArray("Z2TUNER") << int(ReceiverExtras::Zone2Source);
-        QTest::newRow("SI") << QByteArray("SICD") << 0;
-        QTest::newRow("MU") << QByteArray("MUON") << 0;
+        QTest::newRow("SLP") << QByteArray("SLP030") << int(ReceiverState::SleepTimer);
+        QTest::newRow("Z2ON") << QByteArray("Z2ON") << int(ReceiverState::Zone2Power);
+        QTest::newRow("Z2 level") << QByteArray("Z245") << int(ReceiverState::Zone2Volume);
+        QTest::newRow("Z2MU") << QByteArray("Z2MUOFF") << int(ReceiverState::Zone2Mute);
+        QTest::newRow("Z2 source") << QByteArray("Z2TUNER") << int(ReceiverState::Zone2Source);
+        QTest::newRow("SI")
+            << QByteArray("SICD")
+            << int(ReceiverState::Source | ReceiverState::StatusText | ReceiverState::Controls);
+        QTest::newRow("MU") << QByteArray("MUON") << int(ReceiverState::Mute);
         QTest::newRow("other") << QByteArray("PWON") << 0;
     }
     void changes() {
         QFETCH(QByteArray, line);
         QFETCH(int, changes);
-        ReceiverExtras extras;
-        QSignalSpy spy(&extras, &ReceiverExtras::changed);
-        QCOMPARE(int(extras.handleLine(line)), changes);
+        ReceiverState state;
+        QSignalSpy spy(&state, &ReceiverState::changed);
+        state.HandleResponse(line);
         QCOMPARE(spy.size(), changes ? 1 : 0);
         if (changes) {
-            QCOMPARE(int(spy.first().first().value<ReceiverExtras::Changes>()), changes);
+            QCOMPARE(int(spy.first().first().value<ReceiverState::Changes>()), changes);
         }
-        QCOMPARE(int(extras.handleLine(line)), 0);  // the same again changes nothing
+        state.HandleResponse(line);  // the same again changes nothing
         QCOMPARE(spy.size(), changes ? 1 : 0);
     }
 
-    // No extra query until source (known, or an SI line of any word since the connect), volume
-    // and mute are known.
+    // No extra query until the source (known, or an SI line of any word since the connect), the
+    // volume and the mute state are known. "connect" stands for a new link.
     void extraQueryWaitsForTheFirstAnswers_data() {
-        QTest::addColumn<bool>("sourceKnown");
-        QTest::addColumn<QByteArray>("sourceLine");
-        QTest::addColumn<bool>("volumeKnown");
-        QTest::addColumn<bool>("muteKnown");
+        QTest::addColumn<Lines>("lines");
         QTest::addColumn<QByteArray>("query");
-        QTest::newRow("nothing known") << false << QByteArray() << false << false << QByteArray();
-        QTest::newRow("source unknown") << false << QByteArray() << true << true << QByteArray();
-        QTest::newRow("volume unknown")
-            << true << QByteArray("SICD") << false << true << QByteArray();
-        QTest::newRow("mute unknown")
-            << true << QByteArray("SICD") << true << false << QByteArray();
+        QTest::newRow("nothing known") << Lines{"connect"} << QByteArray();
+        QTest::newRow("source unknown") << Lines{"connect", "MV50", "MUOFF"} << QByteArray();
+        QTest::newRow("volume unknown") << Lines{"connect", "SICD", "MUOFF"} << QByteArray();
+        QTest::newRow("mute unknown") << Lines{"connect", "SICD", "MV50"} << QByteArray();
         QTest::newRow("all known")
-            << true << QByteArray("SICD") << true << true << QByteArray("MS?\r");
+            << Lines{"connect", "SICD", "MV50", "MUOFF"} << QByteArray("MS?\r");
         QTest::newRow("unknown source word")
-            << false << QByteArray("SIDVD") << true << true << QByteArray("MS?\r");
+            << Lines{"connect", "SIDVD", "MV50", "MUOFF"} << QByteArray("MS?\r");
         QTest::newRow("source kept from before the connect")
-            << true << QByteArray() << true << true << QByteArray("MS?\r");
+            << Lines{"SICD", "connect", "MV50", "MUOFF"} << QByteArray("MS?\r");
+        QTest::newRow("source word from before the connect")
+            << Lines{"SIDVD", "connect", "MV50", "MUOFF"} << QByteArray();
     }
     void extraQueryWaitsForTheFirstAnswers() {
-        QFETCH(bool, sourceKnown);
-        QFETCH(QByteArray, sourceLine);
-        QFETCH(bool, volumeKnown);
-        QFETCH(bool, muteKnown);
+        QFETCH(Lines, lines);
         QFETCH(QByteArray, query);
-        ReceiverExtras extras;
-        if (!sourceLine.isEmpty()) {
-            extras.handleLine(sourceLine);
+        ReceiverState state;
+        for (const QByteArray& line : lines) {
+            if (line == "connect") {
+                state.linkEstablished();
+            } else {
+                state.HandleResponse(line);
+            }
         }
-        QCOMPARE(extras.takeExtraQuery(sourceKnown, volumeKnown, muteKnown), query);
+        ExtraQueries queries;
+        QCOMPARE(tick(queries, state), query);
     }
 
     // A script of query ticks ("> query expected", ">" for none) and received lines ("< line").
@@ -220,7 +231,7 @@ private slots:
         QTest::newRow("quick selects and zone 2 sleep are no answers")
             << Lines{"<MSQUICK1", "<Z2SLP030", "<SLP?", ">MS?", ">SLP?", ">Z2?"};
         Lines noZone2{"<MSSTEREO", "<SLPOFF"};
-        for (int round = 0; round < ReceiverExtras::MaxUnanswered; ++round) {
+        for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
             noZone2 << ">Z2?"
                     << ">Z2MU?";
         }
@@ -231,42 +242,47 @@ private slots:
     }
     void extraQueriesInTurn() {
         QFETCH(Lines, script);
-        ReceiverExtras extras;
+        ReceiverState state;
+        firstAnswersIn(state);
+        ExtraQueries queries;
         for (qsizetype step = 0; step < script.size(); ++step) {
             const QByteArray& entry = script[step];
             if (entry.startsWith('<')) {
-                extras.handleLine(entry.mid(1));
+                state.HandleResponse(entry.mid(1));
             } else {
                 const QByteArray expected = entry.size() > 1 ? entry.mid(1) + '\r' : QByteArray();
-                QVERIFY2(tick(extras) == expected, qPrintable(QStringLiteral("step %1").arg(step)));
+                QVERIFY2(tick(queries, state) == expected,
+                         qPrintable(QStringLiteral("step %1").arg(step)));
             }
         }
     }
 
     // A connect forgets all the pages knew and asks everything again; the master volume stays,
     // as the volume bar keeps its position.
-    void resetForgets() {
-        ReceiverExtras extras;
-        for (const char* line : {"SIDVD", "MV445", "MVMAX 98", "MSSTEREO", "SLP030", "Z2ON", "Z255",
-                                 "Z2MUON", "Z2CD"}) {
-            extras.handleLine(line);
-        }
-        QCOMPARE(tick(extras), QByteArray());  // everything answered
-        QSignalSpy spy(&extras, &ReceiverExtras::changed);
-        extras.reset();
+    void connectForgets() {
+        ReceiverState state;
+        receive(state, {"SIDVD", "MV445", "MUOFF", "MVMAX 98", "MSSTEREO", "SLP030", "Z2ON",
+                        "Z255", "Z2MUON", "Z2CD"});
+        ExtraQueries queries;
+        QCOMPARE(tick(queries, state), QByteArray());  // everything answered
+        QSignalSpy spy(&state, &ReceiverState::changed);
+        state.linkEstablished();
+        queries.restart();
         QCOMPARE(spy.size(), 1);
-        QCOMPARE(spy.first().first().value<ReceiverExtras::Changes>(),
-                 ReceiverExtras::ForgottenOnConnect);
+        const auto what = spy.first().first().value<ReceiverState::Changes>();
+        QCOMPARE(what & ReceiverState::ForgottenOnConnect, ReceiverState::ForgottenOnConnect);
         for (const char* part : {"volumeLimit", "soundMode", "sleepTimer", "zone2Power",
                                  "zone2Volume", "zone2Source", "zone2Mute"}) {
-            QVERIFY2(shown(extras, QLatin1String(part)).isEmpty(), part);
+            QVERIFY2(shown(state, QLatin1String(part)).isEmpty(), part);
         }
-        QCOMPARE(extras.masterVolumeText(), QStringLiteral("-35.5 dB"));
+        QCOMPARE(state.masterVolumeText(), QStringLiteral("-35.5 dB"));
+        receive(state, {"MV445", "MUOFF"});
         // The SI line came before the connect: the source word must come again.
-        QCOMPARE(extras.takeExtraQuery(false, true, true), QByteArray());
-        QCOMPARE(tick(extras), QByteArray("MS?\r"));
+        QCOMPARE(tick(queries, state), QByteArray());
+        state.HandleResponse("SIDVD");
+        QCOMPARE(tick(queries, state), QByteArray("MS?\r"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestReceiverExtras)
-#include "tst_receiverextras.moc"
+QTEST_GUILESS_MAIN(TestReceiverState)
+#include "tst_receiverstate.moc"

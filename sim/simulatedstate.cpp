@@ -1,4 +1,4 @@
-#include "receiverstate.h"
+#include "simulatedstate.h"
 
 #include <QElapsedTimer>
 

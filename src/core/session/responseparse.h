@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receiverlevel.h"
 #include "source.h"
 
 #include <QByteArray>
@@ -32,8 +33,17 @@ struct DiscStatus {
 // "BDSTATUS" records in the line; the last complete one wins.
 std::optional<DiscStatus> discStatus(const QByteArray& upper);
 
-// The two characters after "MV" as a decimal number.
-std::optional<int> volumeFromMv(const QByteArray& upper);
+// One "MV" line, read once for everything that shows the master volume.
+struct MasterVolumeLine {
+    // The volume bar's position: the two characters after "MV" as a decimal number (one when
+    // the line has only three characters; "MV505" is 50).
+    std::optional<int> position;
+    // The level in the receiver's digits, half steps included ("MV505" is 50.5).
+    std::optional<ReceiverLevel> level;
+    // "MVMAX" and a level: the highest level the user lets the receiver go to, no volume.
+    std::optional<ReceiverLevel> limit;
+};
+MasterVolumeLine masterVolumeLine(const QByteArray& upper);
 
 // 1 when the line holds "MUON", 2 when it holds "MUOFF" (checked in that order), else unchanged.
 int muteStateFromMu(const QByteArray& upper, int current);

@@ -15,12 +15,26 @@ const QString Green = QColor(0, 128, 0).name();
 
 struct SimulatedSetup : FormFixture {
     SimulatorRunner receiver;
-    QSignalSpy linkChanges{form.get(), &TForm1::linkStateChanged};
+    QList<bool> linkChanges;  // up or down, each time the link changed
 
     explicit SimulatedSetup(bool show = true) : FormFixture(show) {
         form->ReceiverPort = receiver.start();
+        QObject::connect(&state(), &ReceiverState::changed, form, [this](auto what) {
+            if (what & ReceiverState::Link) {
+                linkChanges << state().linkUp();
+            }
+        });
     }
     QString status() const { return form->ui.pnConnectStatus->text(); }
+    // The poll's extra queries have all been answered: nothing more is asked.
+    bool everythingReported() const {
+        for (int report = 0; report < ReceiverState::ReportCount; ++report) {
+            if (!state().reported(ReceiverState::Report(report))) {
+                return false;
+            }
+        }
+        return true;
+    }
     QString colour() const {
         return form->ui.pnConnectStatus->palette().color(QPalette::Window).name();
     }
@@ -67,9 +81,15 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, logged);
         SimulatedSetup s;
+        SimulatedState onCD = s.receiver.state();
+        onCD.source = "CD";
+        s.receiver.setState(onCD);
         QVERIFY(s.connect());
+        // The poll has learnt the source, the disc's status and the rest, and is quiet.
+        QTRY_VERIFY_WITH_TIMEOUT(s.state().currentSource() == srcCD && !s.state().needBDStatus() &&
+                                     s.everythingReported(),
+                                 5000);
         QTest::qWait(1200);  // up longer than a second: a plain loss, not a refusal
-        S::CurrentSource(*s.form) = srcCD;
         s.receiver.clearRecord();
         s.debugForm->ui.Msgs->clear();
         if (how == "close") {
@@ -82,7 +102,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.status(), QStringLiteral("NOT CONNECTED"), 3000);
         QCOMPARE(s.colour(), Red);
         QVERIFY(!s.form->linkUp());
-        QCOMPARE(S::Sock(*s.form), -1);
+        QVERIFY(!s.form->socketOpen());
         QCOMPARE(s.linesStartingWith("Connection lost: "), QStringList{logged});
         QVERIFY(s.boxes.boxes.isEmpty());
 
@@ -101,8 +121,8 @@ private slots:
         QCOMPARE(commands.mid(0, 3), (QList<QByteArray>{"SI?", "MV?", "MU?"}));
         QVERIFY(!s.receiver.receivedCommands().contains("PWON"));
         QCOMPARE(s.linkChanges.size(), 3);
-        QCOMPARE(s.linkChanges.at(1).value(0).toBool(), false);
-        QCOMPARE(s.linkChanges.at(2).value(0).toBool(), true);
+        QCOMPARE(s.linkChanges.at(1), false);
+        QCOMPARE(s.linkChanges.at(2), true);
         QVERIFY(s.boxes.boxes.isEmpty());
 
         // The link is whole again: a button reaches the receiver.
@@ -119,7 +139,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         int dropsLeft = 0;
-        QObject::connect(s.form.get(), &TForm1::linkStateChanged, s.form.get(), [&](bool up) {
+        QObject::connect(&s.state(), &ReceiverState::changed, s.form, [&](auto what) {
+            if (!(what & ReceiverState::Link)) {
+                return;
+            }
+            const bool up = s.state().linkUp();
             (up ? ups : downs) << clock.elapsed();
             if (up && dropsLeft-- > 0) {
                 SimulatorFaults faults;
@@ -204,7 +228,7 @@ private slots:
         s.form->btnVolUpClick();
         const QString noSocket = QStringLiteral("Send socket error = %1").arg(EBADF);
         QCOMPARE(s.boxes.texts(), (QStringList{noSocket, noSocket}));
-        QVERIFY(S::PollAllowed(*s.form));
+        QVERIFY(s.form->pollAllowed());
         QCOMPARE(s.status(), QStringLiteral("NOT CONNECTED"));
     }
 
@@ -226,7 +250,7 @@ private slots:
                   "\n\n[Options]\n" + options);
         ini.close();
         s.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(s.form));
         QVERIFY(s.connect());
         QTest::qWait(1200);
         s.receiver.dropConnection();

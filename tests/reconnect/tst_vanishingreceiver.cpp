@@ -376,15 +376,14 @@ private:
 
     // The poll has learnt source, volume and mute and asks nothing more.
     void waitUntilIdle() {
-        QTRY_VERIFY_WITH_TIMEOUT(S::CurrentSource(*f_->form) == srcCD &&
-                                     !S::NeedVolume(*f_->form) && S::MuteState(*f_->form) != 0 &&
-                                     !S::NeedBDStatus(*f_->form),
+        const ReceiverState& state = f_->state();
+        QTRY_VERIFY_WITH_TIMEOUT(state.currentSource() == srcCD && !state.needVolume() &&
+                                     state.muteState() != 0 && !state.needBDStatus(),
                                  10000);
         // Then, one per query tick, the state of the Sound and Zone 2 pages.
-        const ReceiverExtras& extras = f_->form->receiverExtras();
         QTRY_VERIFY_WITH_TIMEOUT(
-            !extras.soundModeText().isEmpty() && !extras.sleepTimerText().isEmpty() &&
-                !extras.zone2PowerText().isEmpty() && extras.zone2Muted().has_value(),
+            !state.soundModeText().isEmpty() && !state.sleepTimerText().isEmpty() &&
+                !state.zone2PowerText().isEmpty() && state.zone2Muted().has_value(),
             10000);
         QTest::qWait(700);  // the answers of the last query tick are in
     }

@@ -13,7 +13,7 @@ using MsecClock = std::function<qint64()>;
 MsecClock steadyClock();
 
 // Everything the simulated receiver remembers apart from its network display.
-struct ReceiverState {
+struct SimulatedState {
     ReceiverMake make = ReceiverMake::Marantz;
     bool powerOn = false;
     // Master volume in half steps: 100 is 50, reported "MV50"; 101 is 50.5, reported "MV505".

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QLatin1StringView>
+
+// The receiver's command words as this program sends them, each spelled once. A command line
+// is the word followed by a carriage return; the words the receiver sends back are read in
+// responseparse.h and receiverstate.cpp.
+namespace cmd {
+
+using Word = QLatin1StringView;
+
+// Power and master volume.
+inline constexpr Word PowerOn("PWON");
+inline constexpr Word PowerStandby("PWSTANDBY");
+inline constexpr Word VolumeUp("MVUP");
+inline constexpr Word VolumeDown("MVDOWN");
+inline constexpr Word VolumeSet("MV");  // followed by the level's digits: "MV45", "MV455"
+inline constexpr Word MuteOn("MUON");
+inline constexpr Word MuteOff("MUOFF");
+
+// Sources; the three tuner bands first select the tuner.
+inline constexpr Word SourceCD("SICD");
+inline constexpr Word SourceUSB("SIUSB");
+inline constexpr Word SourceServer("SISERVER");
+inline constexpr Word SourceInternetRadio("SIIRADIO");
+inline constexpr Word SourceTuner("SITUNER");
+inline constexpr Word BandDAB("TMDA");  // also followed by a DAB station's name
+inline constexpr Word BandFM("TMANFM");
+inline constexpr Word BandAM("TMANAM");
+inline constexpr Word TunerManual("TMANMANUAL");
+inline constexpr Word TuneFrequency("TFAN");  // followed by six digits
+inline constexpr Word TuneUp("TFANUP");
+inline constexpr Word TuneDown("TFANDOWN");
+inline constexpr Word DabStationUp("TFDAUP");
+inline constexpr Word DabStationDown("TFDADOWN");
+
+// The disc player.
+inline constexpr Word DiscPlay("BDPLAY");
+inline constexpr Word DiscStop("BDSTOP");
+inline constexpr Word DiscSkipNext("BDSKIP +");
+inline constexpr Word DiscSkipPrevious("BDSKIP -");
+
+// The network sources and their nine-row display.
+inline constexpr Word NetPlay("NS9A");
+inline constexpr Word NetStop("NS9C");
+inline constexpr Word NetSkipNext("NS9D");
+inline constexpr Word NetSkipPrevious("NS9E");
+inline constexpr Word NetRandom("NS9K");
+inline constexpr Word NetStopped("NS9M");  // sent after a stop
+inline constexpr Word DisplayCursorUp("NS90");
+inline constexpr Word DisplayCursorDown("NS91");
+inline constexpr Word DisplayPageUp("NS9X");
+inline constexpr Word DisplayPageDown("NS9Y");
+inline constexpr Word DisplayEnter("NS94");
+inline constexpr Word DisplayMode("NS97");
+inline constexpr Word DisplayRows("NSE");  // asks for the nine rows; also a poll query
+
+// Sound mode and sleep timer.
+inline constexpr Word SoundModePrevious("MSLEFT");
+inline constexpr Word SoundModeNext("MSRIGHT");
+inline constexpr Word SoundMovie("MSMOVIE");
+inline constexpr Word SoundMusic("MSMUSIC");
+inline constexpr Word SoundGame("MSGAME");
+inline constexpr Word SoundDirect("MSDIRECT");
+inline constexpr Word SoundPureDirect("MSPURE DIRECT");
+inline constexpr Word SoundStereo("MSSTEREO");
+inline constexpr Word SoundAuto("MSAUTO");
+inline constexpr Word SleepOff("SLPOFF");
+inline constexpr Word Sleep30("SLP030");
+inline constexpr Word Sleep60("SLP060");
+inline constexpr Word Sleep90("SLP090");
+inline constexpr Word Sleep120("SLP120");
+
+// Zone 2.
+inline constexpr Word Zone2On("Z2ON");
+inline constexpr Word Zone2Off("Z2OFF");
+inline constexpr Word Zone2VolumeUp("Z2UP");
+inline constexpr Word Zone2VolumeDown("Z2DOWN");
+inline constexpr Word Zone2MuteOn("Z2MUON");
+inline constexpr Word Zone2MuteOff("Z2MUOFF");
+inline constexpr Word Zone2CD("Z2CD");
+inline constexpr Word Zone2USB("Z2USB");
+inline constexpr Word Zone2Server("Z2SERVER");
+inline constexpr Word Zone2InternetRadio("Z2IRADIO");
+inline constexpr Word Zone2Tuner("Z2TUNER");
+inline constexpr Word Zone2FollowMain("Z2SOURCE");
+
+// The poll's status queries.
+inline constexpr Word QuerySource("SI?");
+inline constexpr Word QueryDisc("BDSTATUS?");
+inline constexpr Word QueryVolume("MV?");
+inline constexpr Word QueryMute("MU?");
+inline constexpr Word QueryBand("TM?");
+inline constexpr Word QueryDabText("TFDA?");
+inline constexpr Word QueryFrequency("TFAN?");
+inline constexpr Word QuerySoundMode("MS?");
+inline constexpr Word QuerySleep("SLP?");
+inline constexpr Word QueryZone2("Z2?");
+inline constexpr Word QueryZone2Mute("Z2MU?");
+
+}  // namespace cmd

@@ -1,0 +1,30 @@
+#include "receiverlevel.h"
+
+#include "numberformat.h"
+
+#include <algorithm>
+
+std::optional<ReceiverLevel> ReceiverLevel::fromDigits(const QByteArray& digits) {
+    const bool allDigits =
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if ((digits.size() != 2 && digits.size() != 3) || !allDigits) {
+        return std::nullopt;
+    }
+    ReceiverLevel level;
+    level.tenths = digits.left(2).toInt() * 10 + (digits.size() == 3 ? digits[2] - '0' : 0);
+    level.minimum = digits == "00" || digits == "99";
+    return level;
+}
+
+QString ReceiverLevel::decibelText() const {
+    if (minimum) {
+        return QStringLiteral("---");
+    }
+    const int decibelTenths = tenths - 800;
+    const QString number = numfmt::formatFixed(decibelTenths / 10.0, 1);
+    return (decibelTenths > 0 ? QStringLiteral("+") : QString()) + number + QStringLiteral(" dB");
+}
+
+double ReceiverLevel::scaleValue() const {
+    return minimum ? 0.0 : tenths / 10.0;
+}

@@ -1,0 +1,353 @@
+#include "receiverstate.h"
+
+#include "responseparse.h"
+
+#include <algorithm>
+
+using namespace response;
+
+ReceiverState::ReceiverState(QObject* parent) : QObject(parent) {}
+
+template <typename T>
+void ReceiverState::update(T& field, const T& value, Change change) {
+    if (!(field == value)) {
+        field = value;
+        note(change);
+    }
+}
+
+void ReceiverState::announce() {
+    if (batch_ > 0 || !pending_) {
+        return;
+    }
+    const Changes what = pending_;
+    pending_ = {};
+    emit changed(what);
+}
+
+void ReceiverState::HandleResponse(const QByteArray& received) {
+    const QByteArray line = cutAtNul(received);
+    const QByteArray upper = upperAscii(line);
+    ++batch_;
+    struct AnnounceOnExit {
+        ReceiverState* state;
+        ~AnnounceOnExit() {
+            --state->batch_;
+            state->announce();
+        }
+    } announceOnExit{this};
+    if (upper.startsWith("BDSTATUS ")) {
+        HandleBDStatus(upper);
+    }
+    if (upper.startsWith("SI")) {
+        HandleSI(upper);
+    }
+    if (upper.startsWith("TM")) {
+        HandleTM(upper);
+    }
+    if (upper.startsWith("TF")) {
+        HandleTF(upper);
+    }
+    if (upper != "NSE" && upper.startsWith("NSE")) {
+        const char row = upper[3];
+        if (row >= '0' && row <= '8') {
+            // Rows keep the case they arrived in.
+            NSELines[row - '0'] = toText(trimControl(line));
+            if (row == '8') {
+                ShowNSEPage();
+            }
+        }
+    }
+    if (upper.startsWith("MV")) {
+        HandleMV(upper);
+    }
+    if (upper.startsWith("MU")) {
+        HandleMU(upper);
+    }
+    handleExtras(upper, line);
+}
+
+void ReceiverState::HandleSI(const QByteArray& upper) {
+    sourceLineSinceConnect_ = true;
+    if (CurrentSource != srcUndefined) {
+        return;
+    }
+    const QByteArray word = upper.mid(2);
+    setSource(sourceForSiWord(word));
+    if (CurrentSource != srcTuner) {
+        setStatusText(0, toText(word));
+    }
+    if (CurrentSource == srcCD) {
+        NeedBDStatus = true;
+    }
+    const bool transport = CurrentSource == srcCD || CurrentSource == srcUSB ||
+                           CurrentSource == srcIRadio || CurrentSource == srcMServer;
+    setTransport(transport, CurrentSource == srcTuner);
+    announce();
+}
+
+void ReceiverState::HandleTM(const QByteArray& upper) {
+    if (const std::optional<TSource> band = bandForTmLine(upper)) {
+        setSource(*band);
+        setStatusText(0, QString::fromLatin1(TSourceName[*band]));
+    }
+    announce();
+}
+
+void ReceiverState::HandleTF(const QByteArray& upper) {
+    if (CurrentSource != srcAM && CurrentSource != srcFM && CurrentSource != srcDAB) {
+        return;
+    }
+    if (upper.startsWith("TFAN")) {
+        if (const std::optional<QString> frequency = tunerFrequencyText(upper)) {
+            setStatusText(1, *frequency);
+        }
+    } else if (upper.startsWith("TFDA")) {
+        setStatusText(1, toText(upper.mid(4)));
+    }
+    announce();
+}
+
+void ReceiverState::HandleBDStatus(const QByteArray& upper) {
+    if (const std::optional<DiscStatus> status = discStatus(upper)) {
+        setStatusText(1, status->time);
+        setStatusText(2, status->track);
+        NeedBDStatus = false;
+    }
+    announce();
+}
+
+void ReceiverState::HandleMV(const QByteArray& upper) {
+    const MasterVolumeLine volume = masterVolumeLine(upper);
+    if (volume.position) {
+        update(volumeBarPosition_, qBound(0, *volume.position, 100), Volume);
+        NeedVolume = false;
+    }
+    if (volume.level) {
+        update(masterVolume_, volume.level, Volume);
+    }
+    if (volume.limit) {
+        update(volumeLimit_, volume.limit, VolumeLimit);
+    }
+    announce();
+}
+
+void ReceiverState::HandleMU(const QByteArray& upper) {
+    update(MuteState, qint32(muteStateFromMu(upper, MuteState)), Mute);
+    announce();
+}
+
+void ReceiverState::ShowNSEPage() {
+    const bool nowPlaying = (CurrentSource == srcUSB || CurrentSource == srcMServer) &&
+                            NSELines[0] == QLatin1String("NSE0Now Playing");
+    QStringList page;
+    for (int row = 0; row < 9; ++row) {
+        const QString& slot = NSELines[row];
+        const QString text = slot.mid(4);
+        page << text;
+        if (row == 0 && (text.startsWith(QLatin1String("Marantz")) ||
+                         text.startsWith(QLatin1String("Denon")))) {
+            update(modelName_, text, ConnectStatus);
+            setConnectCaption(text);
+        }
+        if (nowPlaying && slot.startsWith(QLatin1String("NSE5"))) {
+            setStatusText(1, slot.mid(4, 9));
+        }
+        if (nowPlaying && slot.startsWith(QLatin1String("NSE1"))) {
+            setStatusText(2, slot.mid(5));
+        }
+    }
+    // Every row 8 redraws the page, also when nothing in it changed.
+    displayPage_ = page;
+    note(DisplayPage);
+    announce();
+}
+
+void ReceiverState::setSource(TSource source) {
+    update(CurrentSource, source, Source);
+    if (source == srcUndefined) {
+        return;
+    }
+    // Another source than the one named before ends what was playing.
+    if (lastKnownSource_ != srcUndefined && source != lastKnownSource_) {
+        update(playing_, false, Playing);
+    }
+    lastKnownSource_ = source;
+}
+
+void ReceiverState::setTransport(bool transport, bool tuning) {
+    update(transportPossible_, transport, Controls);
+    update(tuningPossible_, tuning, Controls);
+}
+
+void ReceiverState::forgetSource() {
+    setSource(srcUndefined);
+    announce();
+}
+
+void ReceiverState::clearStatusTexts() {
+    statusTexts_.fill(QString());
+    note(StatusText);
+    announce();
+}
+
+void ReceiverState::setStatusText(int index, const QString& text) {
+    // Each write is a write, also of the same text: a screen reader announces it again.
+    statusTexts_[index] = text;
+    note(StatusText);
+    announce();
+}
+
+void ReceiverState::setMuteState(qint32 state) {
+    update(MuteState, state, Mute);
+    announce();
+}
+
+void ReceiverState::setNeedVolume(bool need) {
+    NeedVolume = need;
+}
+
+void ReceiverState::setNeedNSE(bool need) {
+    NeedNSE = need;
+}
+
+void ReceiverState::setConnectStatus(const QString& caption, PanelColour colour) {
+    update(connectCaption_, caption, ConnectStatus);
+    update(connectColour_, colour, ConnectStatus);
+    announce();
+}
+
+void ReceiverState::setConnectCaption(const QString& caption) {
+    update(connectCaption_, caption, ConnectStatus);
+    announce();
+}
+
+void ReceiverState::linkEstablished() {
+    NeedVolume = true;
+    NeedBDStatus = false;
+    update(MuteState, qint32(0), Mute);
+    volumeLimit_.reset();
+    soundMode_.clear();
+    sleepMinutes_.reset();
+    zone2On_.reset();
+    zone2Volume_.reset();
+    zone2Muted_.reset();
+    zone2Source_.clear();
+    reported_.fill(false);
+    sourceLineSinceConnect_ = false;
+    note(ForgottenOnConnect);
+    announce();
+}
+
+void ReceiverState::setLinkUp(bool up) {
+    update(linkUp_, up, Link);
+    if (!up) {
+        update(playing_, false, Playing);
+    }
+    announce();
+}
+
+void ReceiverState::setPlaying(bool playing) {
+    update(playing_, playing && linkUp_, Playing);
+    announce();
+}
+
+// --- The receiver's state beyond the designed window's ---
+
+void ReceiverState::handleExtras(const QByteArray& upper, const QByteArray& line) {
+    if (upper.startsWith("MS")) {
+        handleSoundMode(upper, line);
+    } else if (upper.startsWith("SLP")) {
+        handleSleep(upper);
+    } else if (upper.startsWith("Z2")) {
+        handleZone2(upper, line);
+    }
+}
+
+void ReceiverState::handleSoundMode(const QByteArray& upper, const QByteArray& line) {
+    // Quick-select presets share the prefix but are no sound mode.
+    if (upper.size() == 2 || upper.startsWith("MSQUICK")) {
+        return;
+    }
+    reported_[SoundModeReport] = true;
+    update(soundMode_, toText(line.mid(2)), SoundMode);
+}
+
+void ReceiverState::handleSleep(const QByteArray& upper) {
+    std::optional<int> minutes;
+    const QByteArray digits = upper.mid(3);
+    if (upper == "SLPOFF") {
+        minutes = 0;
+    } else if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; })) {
+        minutes = digits.toInt();
+    } else {
+        return;
+    }
+    reported_[SleepReport] = true;
+    update(sleepMinutes_, minutes, SleepTimer);
+}
+
+// Digits after "Z2" are its volume, ON and OFF its power, MU its mute, SLP its sleep timer,
+// QUICK a quick select; any other word is its source.
+void ReceiverState::handleZone2(const QByteArray& upper, const QByteArray& line) {
+    const QByteArray rest = upper.mid(2);
+    if (rest.isEmpty() || rest.startsWith("SLP") || rest.startsWith("QUICK")) {
+        return;
+    }
+    if (rest.startsWith("MU")) {
+        if (rest == "MUON" || rest == "MUOFF") {
+            reported_[Zone2MuteReport] = true;
+            update(zone2Muted_, std::optional<bool>(rest == "MUON"), Zone2Mute);
+        }
+        return;
+    }
+    if (rest.front() >= '0' && rest.front() <= '9') {
+        if (const auto level = ReceiverLevel::fromDigits(rest)) {
+            reported_[Zone2Report] = true;
+            update(zone2Volume_, level, Zone2Volume);
+        }
+        return;
+    }
+    reported_[Zone2Report] = true;
+    if (rest == "ON" || rest == "OFF") {
+        update(zone2On_, std::optional<bool>(rest == "ON"), Zone2Power);
+        return;
+    }
+    update(zone2Source_, toText(line.mid(2)), Zone2Source);
+}
+
+QString ReceiverState::masterVolumeText() const {
+    return masterVolume_ ? masterVolume_->decibelText() : QString();
+}
+
+QString ReceiverState::volumeLimitText() const {
+    return volumeLimit_ ? QStringLiteral("Volume limit: ") + volumeLimit_->decibelText()
+                        : QString();
+}
+
+QString ReceiverState::sleepTimerText() const {
+    if (!sleepMinutes_) {
+        return {};
+    }
+    return *sleepMinutes_ == 0 ? QStringLiteral("Sleep: off")
+                               : QStringLiteral("Sleep: %1 min").arg(*sleepMinutes_);
+}
+
+QString ReceiverState::zone2PowerText() const {
+    if (!zone2On_) {
+        return {};
+    }
+    return *zone2On_ ? QStringLiteral("ZONE 2 ON") : QStringLiteral("ZONE 2 OFF");
+}
+
+QString ReceiverState::zone2VolumeText() const {
+    return zone2Volume_ ? zone2Volume_->decibelText() : QString();
+}
+
+QString ReceiverState::zone2SourceText() const {
+    if (zone2Source_.compare(QLatin1String("SOURCE"), Qt::CaseInsensitive) == 0) {
+        return QStringLiteral("Main zone source");
+    }
+    return zone2Source_;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "receiverlevel.h"
+#include "source.h"
+
+#include <QByteArray>
+#include <QFlags>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// Everything the program believes about the receiver: what the poll asks for, what the received
+// lines have said, and what the windows show of it. The response handlers keep their names and
+// work on this state; views draw from it and hear of every change through changed().
+//
+// Writers: the handlers, fed each received line by the session, and the session itself for what
+// its commands and its link change (a source command forgets the source, a connect resets what
+// the poll asks). Views only read.
+class ReceiverState : public QObject {
+    Q_OBJECT
+public:
+    enum Change : quint32 {
+        Source = 1u << 0,         // CurrentSource
+        Mute = 1u << 1,           // MuteState
+        Volume = 1u << 2,         // the bar's position and the master volume level
+        StatusText = 1u << 3,     // the three status texts
+        Controls = 1u << 4,       // transport or tuning possible
+        DisplayPage = 1u << 5,    // a new page of the network display
+        ConnectStatus = 1u << 6,  // the connection panel's caption or colour
+        Link = 1u << 7,           // the link came up or went down
+        Playing = 1u << 8,        // what the program asked the receiver to play
+        VolumeLimit = 1u << 9,
+        SoundMode = 1u << 10,
+        SleepTimer = 1u << 11,
+        Zone2Power = 1u << 12,
+        Zone2Volume = 1u << 13,
+        Zone2Mute = 1u << 14,
+        Zone2Source = 1u << 15,
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+    Q_FLAG(Changes)
+    // What a new connection forgets until the receiver reports it again.
+    static constexpr Changes ForgottenOnConnect{VolumeLimit | SoundMode | SleepTimer | Zone2Power |
+                                                Zone2Volume | Zone2Mute | Zone2Source};
+
+    // The receiver's state beyond the designed window's that the poll asks for once per
+    // connection (sound mode, sleep timer, zone 2 and its mute).
+    enum Report { SoundModeReport, SleepReport, Zone2Report, Zone2MuteReport, ReportCount };
+
+    enum class PanelColour { Red, Green };
+
+    explicit ReceiverState(QObject* parent = nullptr);
+
+    // --- Reading ---
+    TSource currentSource() const { return CurrentSource; }
+    // 0: not yet reported, 1: muted, 2: not muted.
+    qint32 muteState() const { return MuteState; }
+    bool needVolume() const { return NeedVolume; }
+    bool needBDStatus() const { return NeedBDStatus; }
+    bool needNSE() const { return NeedNSE; }
+    const std::array<QString, 9>& nseLines() const { return NSELines; }
+
+    // The three texts of the window's status bar: source or band; time or frequency; track or
+    // title.
+    QString statusText(int index) const { return statusTexts_[index]; }
+    // The volume bar's position (0 to 100), as the last readable MV line set it.
+    int volumeBarPosition() const { return volumeBarPosition_; }
+    std::optional<ReceiverLevel> masterVolume() const { return masterVolume_; }
+    // Whether the transport keys (next, previous, play, stop, random) and the band steps make
+    // sense for the source the receiver last reported.
+    bool transportPossible() const { return transportPossible_; }
+    bool tuningPossible() const { return tuningPossible_; }
+    // The network display as last shown: nine items once the first page came, else none.
+    const QStringList& displayPage() const { return displayPage_; }
+    // The receiver's name as its display's title gave it ("Marantz NR1604"), or empty.
+    QString modelName() const { return modelName_; }
+    QString connectCaption() const { return connectCaption_; }
+    PanelColour connectColour() const { return connectColour_; }
+    // A connection made by Connect or by an automatic reconnect is up and not found lost.
+    bool linkUp() const { return linkUp_; }
+    // What the program asked for: no line from the receiver says whether it plays.
+    bool playing() const { return playing_; }
+
+    // The receiver's state beyond the designed window's; empty while not reported.
+    QString masterVolumeText() const;  // "-35.5 dB"
+    std::optional<ReceiverLevel> volumeLimit() const { return volumeLimit_; }
+    QString volumeLimitText() const;                      // "Volume limit: +18.0 dB"
+    QString soundModeText() const { return soundMode_; }  // "DOLBY DIGITAL", as reported
+    QString sleepTimerText() const;                       // "Sleep: off", "Sleep: 45 min"
+    QString zone2PowerText() const;                       // "ZONE 2 ON", "ZONE 2 OFF"
+    QString zone2VolumeText() const;                      // "-25.0 dB"
+    std::optional<bool> zone2Muted() const { return zone2Muted_; }
+    QString zone2SourceText() const;  // "CD", "Main zone source"
+    // Whether the receiver has reported this since the connect (the poll stops asking then).
+    bool reported(Report report) const { return reported_[report]; }
+    // An SI line came since the connect, recognised or not.
+    bool sourceLineSinceConnect() const { return sourceLineSinceConnect_; }
+
+    // --- The response handlers: every received line goes to HandleResponse ---
+    void HandleResponse(const QByteArray& line);
+    void HandleSI(const QByteArray& upper);
+    void HandleTM(const QByteArray& upper);
+    void HandleTF(const QByteArray& upper);
+    void HandleBDStatus(const QByteArray& upper);
+    void HandleMV(const QByteArray& upper);
+    void HandleMU(const QByteArray& upper);
+    // Called when display row 8 has been stored.
+    void ShowNSEPage();
+
+    // --- What the session's commands and link change ---
+    // The source is asked again (a source command went out, or a new link came up).
+    void forgetSource();
+    // A source command went out: the status bar starts empty.
+    void clearStatusTexts();
+    void setStatusText(int index, const QString& text);
+    void setMuteState(qint32 state);
+    void setNeedVolume(bool need);
+    void setNeedNSE(bool need);
+    void setConnectStatus(const QString& caption, PanelColour colour);
+    void setConnectCaption(const QString& caption);
+    // A connection is up: the poll asks the volume and mute again, not the disc, and the state
+    // beyond the designed window's starts afresh.
+    void linkEstablished();
+    void setLinkUp(bool up);
+    // Play was asked for (true) or stop (false).
+    void setPlaying(bool playing);
+
+signals:
+    void changed(ReceiverState::Changes what);
+
+private:
+    void handleExtras(const QByteArray& upper, const QByteArray& line);
+    void handleSoundMode(const QByteArray& upper, const QByteArray& line);
+    void handleSleep(const QByteArray& upper);
+    void handleZone2(const QByteArray& upper, const QByteArray& line);
+    void setSource(TSource source);
+    void setTransport(bool transport, bool tuning);
+    template <typename T>
+    void update(T& field, const T& value, Change change);
+    void note(Changes what) { pending_ |= what; }
+    // Emits what the handlers noted, once.
+    void announce();
+
+    // The fields the poll and the handlers share.
+    TSource CurrentSource = srcUndefined;
+    bool NeedVolume = false;
+    bool NeedBDStatus = false;
+    std::array<QString, 9> NSELines;
+    bool NeedNSE = false;
+    qint32 MuteState = 0;
+
+    std::array<QString, 3> statusTexts_;
+    int volumeBarPosition_ = 0;
+    std::optional<ReceiverLevel> masterVolume_;
+    bool transportPossible_ = false;
+    bool tuningPossible_ = false;
+    QStringList displayPage_;
+    QString modelName_;
+    QString connectCaption_ = QStringLiteral("NOT CONNECTED");
+    PanelColour connectColour_ = PanelColour::Red;
+    bool linkUp_ = false;
+    bool playing_ = false;
+    TSource lastKnownSource_ = srcUndefined;  // the last source the receiver named
+
+    std::optional<ReceiverLevel> volumeLimit_;
+    QString soundMode_;
+    std::optional<int> sleepMinutes_;  // 0: off
+    std::optional<bool> zone2On_;
+    std::optional<ReceiverLevel> zone2Volume_;
+    std::optional<bool> zone2Muted_;
+    QString zone2Source_;  // the word after "Z2"
+    std::array<bool, ReportCount> reported_{};
+    bool sourceLineSinceConnect_ = false;
+
+    Changes pending_;
+    int batch_ = 0;  // handlers running inside HandleResponse, which announces once
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ReceiverState::Changes)

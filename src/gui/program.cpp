@@ -1,0 +1,76 @@
+#include "program.h"
+
+#include "accessibility.h"
+#include "programend.h"
+#include "startuptrace.h"
+
+#include <QEvent>
+
+namespace merido {
+
+namespace {
+
+// Tells the media controls when the main window is first on screen (the show handler, and the
+// update check in it, have finished) and when it becomes active (the diagnostic window may be
+// up by then).
+class MainWindowWatch : public QObject {
+public:
+    MainWindowWatch(TForm1& window, MprisService& media) : QObject(&window), media_(media) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent) {
+            media_.windowShown();
+        } else if (event->type() == QEvent::WindowActivate) {
+            // The window's own activation handling runs first.
+            QMetaObject::invokeMethod(
+                &media_, [this] { media_.windowActivated(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MprisService& media_;
+};
+
+MediaActions mediaActions(TForm1& window) {
+    // The desktop cannot answer a box: what cannot be sent goes to the log.
+    const auto quietly = [&window](void (TForm1::*handler)()) {
+        return [&window, handler] { window.runWithoutSendBoxes([&] { (window.*handler)(); }); };
+    };
+    MediaActions actions;
+    actions.play = quietly(&TForm1::btnPlayClick);
+    actions.stop = quietly(&TForm1::btnStopClick);
+    actions.next = quietly(&TForm1::btnNextClick);
+    actions.previous = quietly(&TForm1::btnPrevClick);
+    actions.setVolume = [&window](int level) {
+        window.runWithoutSendBoxes([&] { window.setMasterVolume(level); });
+    };
+    actions.raise = [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+    actions.quit = [&window] { window.close(); };
+    actions.log = [&window](const QString& text) { window.LogMessage(text); };
+    return actions;
+}
+
+}  // namespace
+
+StartupMark::StartupMark(const char* phase) {
+    startupMark(phase);
+}
+
+Program::Program(const QStringList& arguments)
+    : Form1(state), StationForm(&Form1), mediaControls(state, mediaActions(Form1)) {
+    Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+    Form1.commandLineArgs = arguments;
+    new MainWindowWatch(Form1, mediaControls);
+    installAccessibility(Form1, &StationForm, &DebugForm);
+    endProgramWhenClosed(Form1);
+}
+
+}  // namespace merido

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "checkupd.h"
+#include "debug.h"
+#include "mainunit.h"
+#include "mprisservice.h"
+#include "receiverstate.h"
+#include "station.h"
+
+#include <QStringList>
+
+namespace merido {
+
+// Prints a start-up mark when it is constructed, so that the program's parts below are timed one
+// by one as they are created.
+struct StartupMark {
+    explicit StartupMark(const char* phase);
+};
+
+// The whole program as it starts, wired one way for the real start and for every test: the
+// receiver's state, the four windows (created hidden, in this order, the first one the main
+// window), the desktop's media controls and the keys and names for assistive technology.
+// Closing the main window ends the event loop.
+class Program {
+public:
+    // The arguments as the process got them, without the program's name.
+    explicit Program(const QStringList& arguments);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    ReceiverState state;
+    TForm1 Form1;
+
+private:
+    StartupMark form1Created_{"TForm1 created"};
+
+public:
+    TStationForm StationForm;
+
+private:
+    StartupMark stationFormCreated_{"TStationForm created"};
+
+public:
+    TDebugForm DebugForm;
+
+private:
+    StartupMark debugFormCreated_{"TDebugForm created"};
+
+public:
+    TCheckUpdateForm CheckUpdateForm;
+
+private:
+    StartupMark checkUpdateFormCreated_{"TCheckUpdateForm created"};
+
+public:
+    // Media keys and the desktop's media controls; on the session bus once the window is shown.
+    MprisService mediaControls;
+};
+
+}  // namespace merido
