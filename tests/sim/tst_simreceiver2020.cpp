@@ -115,4 +115,4 @@ void Receiver2020Test::inputListsAgreeWithWhatTheReceiverSelects() {
 }
 
 QTEST_GUILESS_MAIN(Receiver2020Test)
-#include "tst_receiver2020.moc"
+#include "tst_simreceiver2020.moc"

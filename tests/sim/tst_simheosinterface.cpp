@@ -440,4 +440,4 @@ void HeosInterfaceTest::picturesByModel() {
 }
 
 QTEST_GUILESS_MAIN(HeosInterfaceTest)
-#include "tst_heosinterface.moc"
+#include "tst_simheosinterface.moc"
