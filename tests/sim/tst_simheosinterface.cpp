@@ -38,6 +38,7 @@ public:
         socket_.write(command + "\r\n");
         socket_.flush();
     }
+    qint64 bytesWaiting() const { return socket_.bytesAvailable(); }
     // The next object, or an empty one when none comes within timeoutMs.
     QJsonObject next(int timeoutMs = 3000) {
         QDeadlineTimer deadline(timeoutMs);
@@ -201,6 +202,7 @@ void HeosInterfaceTest::nowPlayingFollowsAnInterimReply() {
     QCOMPARE(HeosClient::commandOf(interim), QStringLiteral("player/get_now_playing_media"));
     QCOMPARE(HeosClient::messageOf(interim), QStringLiteral("command under process"));
     QVERIFY(!interim.contains("payload"));
+    QCOMPARE(client.bytesWaiting(), 0);  // it came alone; the reply follows a moment later
     const QJsonObject reply = client.next();
     QCOMPARE(HeosClient::messageOf(reply), "pid=" + QString::fromLatin1(pid));
     const QJsonObject media = reply.value("payload").toObject();
