@@ -55,7 +55,6 @@ public:
     static QHostAddress otherPlayerAddress(const QHostAddress& address);
     // The queue of the receiver's player, for tests that know what it plays.
     static QList<HeosMedia> receiverQueue();
-    const SimulatedHeosPlayer& receiverPlayer() const { return *receiver_; }
 
     // Sends bytes to every client as they are, past the ordering of held answers.
     void pushRaw(const QByteArray& bytes);

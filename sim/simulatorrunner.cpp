@@ -150,6 +150,14 @@ quint16 SimulatorRunner::heosPort() const {
     return inSimulatorThread([this] { return simulator_->heos().port(); });
 }
 
+void SimulatorRunner::stopHeos() {
+    inSimulatorThread([this] { simulator_->heos().close(); });
+}
+
+int SimulatorRunner::heosClientCount() const {
+    return inSimulatorThread([this] { return simulator_->heos().clientCount(); });
+}
+
 void SimulatorRunner::setModel(ReceiverModel model) {
     inSimulatorThread([this, model] {
         ReceiverState state = simulator_->state();

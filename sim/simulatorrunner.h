@@ -51,6 +51,11 @@ public:
     quint16 startHeos(quint16 port = 0);
     quint16 httpPort() const;
     quint16 heosPort() const;
+    // Closes the port-1255 interface and its connections at once; startHeos(heosPort) opens it
+    // again.
+    void stopHeos();
+    int heosClientCount() const;
+    // The source stays as it is: a receiver of 2020 plays its streaming queue on "NET".
     void setModel(ReceiverModel model);
     QList<QByteArray> httpRequests() const;          // request lines, "GET /cover/1.png HTTP/1.1"
     QList<QByteArray> receivedHeosCommands() const;  // lines without their CR LF

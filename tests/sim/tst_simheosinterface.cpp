@@ -30,6 +30,10 @@ const QByteArray OtherPid = QByteArray::number(SimulatedHeosServer::OtherPid);
 // A client of the interface: sends command lines and reads the JSON objects that come back.
 class HeosClient {
 public:
+    bool waitForDisconnected() {
+        return socket_.state() == QAbstractSocket::UnconnectedState ||
+               socket_.waitForDisconnected(3000);
+    }
     bool connectTo(quint16 port) {
         socket_.connectToHost(ReceiverAddress, port);
         return socket_.waitForConnected(3000);
@@ -107,6 +111,7 @@ private slots:
     void nowPlayingFollowsTheReceiversInput();
     void picturesByModel_data();
     void picturesByModel();
+    void interfaceStopsAndComesBack();
 
 private:
     void startCurrentReceiver();
@@ -439,6 +444,29 @@ void HeosInterfaceTest::picturesByModel() {
              qPrintable(topLeft.name()));
     QVERIFY2(near(bottomRight, expected.red / 2, expected.green / 2, expected.blue / 2),
              qPrintable(bottomRight.name()));
+}
+
+// Several clients at once; stopping the interface ends every connection, and it comes back on
+// the same port.
+void HeosInterfaceTest::interfaceStopsAndComesBack() {
+    startCurrentReceiver();
+    const quint16 port = sim_->heosPort();
+    HeosClient first;
+    HeosClient second;
+    QVERIFY(first.connectTo(port));
+    QVERIFY(second.connectTo(port));
+    QTRY_COMPARE(sim_->heosClientCount(), 2);
+    sim_->stopHeos();
+    QVERIFY(first.waitForDisconnected());
+    QVERIFY(second.waitForDisconnected());
+    QCOMPARE(sim_->heosClientCount(), 0);
+    QVERIFY(!HeosClient().connectTo(port));
+
+    QCOMPARE(sim_->startHeos(port), port);
+    HeosClient again;
+    QVERIFY(again.connectTo(port));
+    again.send("heos://system/heart_beat");
+    QCOMPARE(HeosClient::commandOf(again.next()), QStringLiteral("system/heart_beat"));
 }
 
 QTEST_GUILESS_MAIN(HeosInterfaceTest)
