@@ -2,7 +2,10 @@
 // control without the real device. SIGUSR1 makes it forget its connection, as a receiver that
 // lost power.
 
+#include "receiverpictures.h"
 #include "receiversimulator.h"
+#include "simulatedheosserver.h"
+#include "simulatedhttpserver.h"
 #include "simulatedupnpdevice.h"
 
 #include <QCommandLineParser>
@@ -15,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -63,6 +67,29 @@ QString printable(const QByteArray& line) {
     return text;
 }
 
+// A port option's value: nullopt when not given, an error (and exit status 2) when no port.
+std::optional<quint16> portValue(const QCommandLineParser& parser, const QCommandLineOption& option,
+                                 const char* what, bool& valid) {
+    if (!parser.isSet(option)) {
+        return std::nullopt;
+    }
+    bool isNumber = false;
+    const uint port = parser.value(option).toUInt(&isNumber);
+    if (!isNumber || port > 65535) {
+        QTextStream(stderr) << "merido-sim: invalid " << what << " " << parser.value(option)
+                            << "\n";
+        valid = false;
+        return std::nullopt;
+    }
+    return quint16(port);
+}
+
+// The port given, or else the receiver's own port when it is free, or else a free one.
+bool listenOn(const std::function<bool(quint16)>& listen, std::optional<quint16> given,
+              quint16 receiversPort) {
+    return given ? listen(*given) : listen(receiversPort) || listen(0);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -101,6 +128,22 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Living Room"));
     parser.addOptions({listenOption, portOption, makeOption, noZone2Option, verboseOption,
                        ssdpPortOption, friendlyNameOption});
+    const QCommandLineOption modelOption(
+        QStringLiteral("model"),
+        QStringLiteral("Receiver generation: 2010 (network display, the default) or 2020 "
+                       "(named inputs, now playing on the port-1255 interface)."),
+        QStringLiteral("year"), QStringLiteral("2010"));
+    const QCommandLineOption heosPortOption(
+        QStringLiteral("heos-port"),
+        QStringLiteral("With --model 2020: TCP port of the port-1255 interface (default 1255 "
+                       "when it is free, else a free port)."),
+        QStringLiteral("port"));
+    const QCommandLineOption httpPortOption(
+        QStringLiteral("http-port"),
+        QStringLiteral("TCP port of the web server with the cover art (default 80 when it is "
+                       "free, else a free port)."),
+        QStringLiteral("port"));
+    parser.addOptions({modelOption, heosPortOption, httpPortOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -137,11 +180,36 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    const QString modelText = parser.value(modelOption);
+    if (modelText != QStringLiteral("2010") && modelText != QStringLiteral("2020")) {
+        err << "merido-sim: unknown model " << modelText << " (2010 or 2020)\n";
+        return 2;
+    }
+    const bool current = modelText == QStringLiteral("2020");
+    if (parser.isSet(heosPortOption) && !current) {
+        err << "merido-sim: --heos-port needs --model 2020: older receivers have no port-1255 "
+               "interface\n";
+        return 2;
+    }
+    bool portsValid = true;
+    const std::optional<quint16> heosPort =
+        portValue(parser, heosPortOption, "port-1255 interface port", portsValid);
+    const std::optional<quint16> httpPort =
+        portValue(parser, httpPortOption, "web server port", portsValid);
+    if (!portsValid) {
+        return 2;
+    }
+
     ReceiverSimulator simulator;
     SimulatedState state = simulator.state();
     state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
     state.hasZone2 = !parser.isSet(noZone2Option);
+    if (current) {
+        state.model = ReceiverModel::Receiver2020;
+        state.source = "NET";  // playing from the streaming platform
+    }
     simulator.setState(state);
+    simulator.heos().setPlayerName(parser.value(friendlyNameOption));
 
     if (parser.isSet(verboseOption)) {
         QObject::connect(&simulator, &ReceiverSimulator::lineReceived,
@@ -155,6 +223,11 @@ int main(int argc, char* argv[]) {
                          [&out] { out << "client disconnected" << Qt::endl; });
         QObject::connect(&simulator, &ReceiverSimulator::connectionRefused,
                          [&out] { out << "second client refused" << Qt::endl; });
+        QObject::connect(&simulator.heos(), &SimulatedHeosServer::lineReceived,
+                         [&out](const QByteArray& line, bool understood) {
+                             out << "<<< port 1255: " << printable(line)
+                                 << (understood ? "" : "  (unknown)") << Qt::endl;
+                         });
     }
 
     const auto forget = [&simulator, &out] {
@@ -173,6 +246,29 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     out << "merido-sim listening on " << address.toString() << ":" << simulator.port() << Qt::endl;
+    if (!listenOn([&simulator](quint16 port) { return simulator.listenHttp(port); }, httpPort,
+                  80)) {
+        err << "merido-sim: " << simulator.errorString() << "\n";
+        return 1;
+    }
+    const QString webServer = QStringLiteral("http://%1:%2")
+                                  .arg(address.protocol() == QAbstractSocket::IPv6Protocol
+                                           ? "[" + address.toString() + "]"
+                                           : address.toString())
+                                  .arg(simulator.http().port());
+    if (current) {
+        if (!listenOn([&simulator](quint16 port) { return simulator.listenHeos(port); }, heosPort,
+                      1255)) {
+            err << "merido-sim: " << simulator.errorString() << "\n";
+            return 1;
+        }
+        out << "merido-sim port-1255 interface on " << address.toString() << ":"
+            << simulator.heos().port() << ", covers at " << webServer
+            << ReceiverPictures::CoverFolder << Qt::endl;
+    } else {
+        out << "merido-sim cover art at " << webServer << ReceiverPictures::OldCoverPath
+            << Qt::endl;
+    }
     SimulatedUpnpDevice upnp;
     if (parser.isSet(ssdpPortOption)) {
         upnp.setMake(state.make);

@@ -1,11 +1,17 @@
 #include "receiversimulator.h"
 
+#include "inputprofile.h"
 #include "peerstatus.h"
+#include "receiverpictures.h"
 #include "silentdrop.h"
+#include "simulateddisplay.h"
+#include "simulatedheosserver.h"
+#include "simulatedhttpserver.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -24,7 +30,13 @@ ReceiverSimulator::ReceiverSimulator(QObject* parent, MsecClock clock)
       server_(new QTcpServer(this)),
       splitTimer_(new QTimer(this)),
       reportTimer_(new QTimer(this)),
-      receiver_(std::move(clock)) {
+      receiver_(clock),
+      http_(new SimulatedHttpServer(this)),
+      heos_(new SimulatedHeosServer(std::move(clock), this)) {
+    http_->setResolver([this](const QByteArray& path) {
+        return ReceiverPictures::resolve(receiver_.state().model, path);
+    });
+    updateHeos();
     splitTimer_->setSingleShot(true);
     reportTimer_->setSingleShot(true);
     connect(reportTimer_, &QTimer::timeout, this, &ReceiverSimulator::sendTimedReports);
@@ -74,6 +86,8 @@ bool ReceiverSimulator::openServer() {
 void ReceiverSimulator::close() {
     wantListening_ = false;
     server_->close();
+    heos_->close();
+    http_->close();
     forgetClient();
     while (!forgotten_.isEmpty()) {
         dropForgotten(forgotten_.first(), false);
@@ -87,6 +101,42 @@ bool ReceiverSimulator::isListening() const {
 void ReceiverSimulator::setState(const SimulatedState& state) {
     receiver_.setState(state);
     scheduleTimedReports();
+    updateHeos();
+}
+
+bool ReceiverSimulator::listenHttp(quint16 port) {
+    if (!wantListening_) {
+        errorString_ = QStringLiteral("the web server needs listen() first");
+        return false;
+    }
+    if (!http_->listen(address_, port)) {
+        errorString_ = QStringLiteral("web server: ") + http_->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ReceiverSimulator::listenHeos(quint16 port) {
+    if (!http_->isListening() && !listenHttp(0)) {
+        return false;
+    }
+    if (!heos_->listen(address_, port)) {
+        errorString_ = QStringLiteral("port-1255 interface: ") + heos_->errorString();
+        return false;
+    }
+    QUrl covers;
+    covers.setScheme(QStringLiteral("http"));
+    covers.setHost(address_.toString());
+    covers.setPort(http_->port());
+    covers.setPath(QString::fromLatin1(ReceiverPictures::CoverFolder));
+    heos_->setCoverBaseUrl(covers.toString());
+    return true;
+}
+
+void ReceiverSimulator::updateHeos() {
+    const SimulatedState state = receiver_.state();
+    heos_->setPlayerModel(QString::fromLatin1(SimulatedDisplay::modelName(state.make)));
+    heos_->followInput(state.source, InputProfile::nameOf(state.source));
 }
 
 void ReceiverSimulator::setFaults(const SimulatorFaults& faults) {
@@ -240,6 +290,7 @@ void ReceiverSimulator::handleLine(const QByteArray& line) {
     const ReceiverReply reply = receiver_.handle(line);
     record_.appendCommand(line, reply.understood);
     emit lineReceived(line, reply.understood);
+    updateHeos();
     if (faults_.dropAfterNextCommand) {
         faults_.dropAfterNextCommand = false;
         forgetClient();

@@ -12,6 +12,8 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class SimulatedHeosServer;
+class SimulatedHttpServer;
 
 // A network receiver on a loopback TCP port: it serves one control connection at a time,
 // records what it receives, answers in the receiver's line forms and can misbehave on request.
@@ -52,6 +54,15 @@ public:
 
     SimulatorRecord& record() { return record_; }
 
+    // The receiver's web server (its cover art) and the port-1255 interface of a receiver of
+    // 2020, on the address given to listen(), which comes first. Port 0 takes a free port. The
+    // interface starts the web server on a free port if it does not run yet: it names pictures
+    // there. close() stops both.
+    bool listenHttp(quint16 port);
+    bool listenHeos(quint16 port);
+    SimulatedHttpServer& http() { return *http_; }
+    SimulatedHeosServer& heos() { return *heos_; }
+
 signals:
     void clientConnected();
     void clientDisconnected();
@@ -73,6 +84,7 @@ private:
     QByteArray garbageLine();
     void scheduleTimedReports();
     void sendTimedReports();
+    void updateHeos();  // the port-1255 interface follows the receiver's make and input
 
     QTcpServer* server_;
     QTimer* splitTimer_;
@@ -84,6 +96,8 @@ private:
     SimulatedReceiver receiver_;
     SimulatorFaults faults_;
     SimulatorRecord record_;
+    SimulatedHttpServer* http_;
+    SimulatedHeosServer* heos_;
     QHostAddress address_;
     quint16 port_ = 0;
     bool wantListening_ = false;

@@ -1,5 +1,7 @@
 #include "simulatedreceiver.h"
 
+#include "inputprofile.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -155,6 +157,9 @@ void SimulatedReceiver::setState(const SimulatedState& state) {
 
 ReceiverReply SimulatedReceiver::handle(const QByteArray& line) {
     ReceiverReply reply;
+    if (state_.model == ReceiverModel::Receiver2020 && line.startsWith("NS")) {
+        return reply;  // its network display moved to the port-1255 interface
+    }
     reply.understood = answerQuery(line, reply.lines) || applyCommand(line, reply.lines);
     return reply;
 }
@@ -183,6 +188,10 @@ bool SimulatedReceiver::answerQuery(const QByteArray& line, QList<QByteArray>& o
     } else if (line == "SLP?") {
         sleepMinutesReported_ = sleepMinutesLeft();
         out.append(sleepLine());
+    } else if (line == "SSFUN ?" && state_.model == ReceiverModel::Receiver2020) {
+        out.append(InputProfile::nameLines());
+    } else if (line == "SSSOD ?" && state_.model == ReceiverModel::Receiver2020) {
+        out.append(InputProfile::useLines());
     } else if (line == "Z2?" && state_.hasZone2) {
         out.append(zone2StatusLines());
     } else if (line == "Z2MU?" && state_.hasZone2) {
@@ -293,7 +302,7 @@ bool SimulatedReceiver::applyVolume(const QByteArray& line, QList<QByteArray>& o
 }
 
 bool SimulatedReceiver::applySource(const QByteArray& word, QList<QByteArray>& out) {
-    if (!sourceWords().contains(word)) {
+    if (!InputProfile::accepts(state_.model, word)) {
         return false;
     }
     if (word != state_.source) {
@@ -428,7 +437,7 @@ bool SimulatedReceiver::applyZone2(const QByteArray& rest, QList<QByteArray>& ou
         s.zone2On = rest == "ON";
     } else if (rest == "MUON" || rest == "MUOFF") {
         s.zone2Muted = rest == "MUON";
-    } else if (rest == "SOURCE" || sourceWords().contains(rest)) {
+    } else if (rest == "SOURCE" || InputProfile::accepts(s.model, rest)) {
         s.zone2Source = rest;
     } else {
         if (rest == "UP") {

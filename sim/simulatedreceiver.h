@@ -33,7 +33,7 @@ public:
     std::optional<qint64> msUntilNextReport() const;
     const SimulatedDisplay& display() const { return display_; }
 
-    // The source words the receiver accepts after "SI".
+    // The source words the receiver of 2010 accepts after "SI" (InputProfile has those of 2020).
     static const QList<QByteArray>& sourceWords();
     // The stations the DAB tuner steps through.
     static const QList<QByteArray>& dabStations();

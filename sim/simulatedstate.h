@@ -5,6 +5,10 @@
 #include <functional>
 
 enum class ReceiverMake { Marantz, Denon };
+// Receiver2010: the network display answers NS commands and no input list is kept.
+// Receiver2020: the inputs have user names (SSFUN, SSSOD), network playback is the one input NET
+// and now playing is on the port-1255 interface; every NS command is ignored.
+enum class ReceiverModel { Receiver2010, Receiver2020 };
 enum class TunerBand { AM, FM, DAB };
 enum class TuningMode { Auto, Manual };
 
@@ -15,6 +19,7 @@ MsecClock steadyClock();
 // Everything the simulated receiver remembers apart from its network display.
 struct SimulatedState {
     ReceiverMake make = ReceiverMake::Marantz;
+    ReceiverModel model = ReceiverModel::Receiver2010;
     bool powerOn = false;
     // Master volume in half steps: 100 is 50, reported "MV50"; 101 is 50.5, reported "MV505".
     int volumeHalfSteps = 100;

@@ -1,6 +1,8 @@
 #include "simulatorrunner.h"
 
 #include "receiversimulator.h"
+#include "simulatedheosserver.h"
+#include "simulatedhttpserver.h"
 
 #include <QMetaObject>
 
@@ -118,4 +120,73 @@ void SimulatorRunner::pushLine(const QByteArray& line) {
 
 void SimulatorRunner::pushRaw(const QByteArray& bytes) {
     inSimulatorThread([this, bytes] { simulator_->pushRaw(bytes); });
+}
+
+quint16 SimulatorRunner::startHttp(quint16 port) {
+    return inSimulatorThread([this, port]() -> quint16 {
+        if (!simulator_->listenHttp(port)) {
+            qWarning("receiver simulator: %s", qPrintable(simulator_->errorString()));
+            return 0;
+        }
+        return simulator_->http().port();
+    });
+}
+
+quint16 SimulatorRunner::startHeos(quint16 port) {
+    return inSimulatorThread([this, port]() -> quint16 {
+        if (!simulator_->listenHeos(port)) {
+            qWarning("receiver simulator: %s", qPrintable(simulator_->errorString()));
+            return 0;
+        }
+        return simulator_->heos().port();
+    });
+}
+
+quint16 SimulatorRunner::httpPort() const {
+    return inSimulatorThread([this] { return simulator_->http().port(); });
+}
+
+quint16 SimulatorRunner::heosPort() const {
+    return inSimulatorThread([this] { return simulator_->heos().port(); });
+}
+
+void SimulatorRunner::stopHeos() {
+    inSimulatorThread([this] { simulator_->heos().close(); });
+}
+
+int SimulatorRunner::heosClientCount() const {
+    return inSimulatorThread([this] { return simulator_->heos().clientCount(); });
+}
+
+void SimulatorRunner::setModel(ReceiverModel model) {
+    inSimulatorThread([this, model] {
+        SimulatedState state = simulator_->state();
+        state.model = model;
+        simulator_->setState(state);
+    });
+}
+
+QList<QByteArray> SimulatorRunner::httpRequests() const {
+    return simulator_->http().requests();
+}
+
+QList<QByteArray> SimulatorRunner::receivedHeosCommands() const {
+    return simulator_->heos().record().commands();
+}
+
+QList<QByteArray> SimulatorRunner::unknownHeosCommands() const {
+    return simulator_->heos().record().unknownCommands();
+}
+
+void SimulatorRunner::clearHeosRecord() {
+    simulator_->heos().record().clear();
+}
+
+bool SimulatorRunner::waitForHeosCommand(const QByteArray& command, int timeoutMs,
+                                         int occurrences) const {
+    return simulator_->heos().record().waitForCommand(command, timeoutMs, occurrences);
+}
+
+void SimulatorRunner::pushHeosRaw(const QByteArray& bytes) {
+    inSimulatorThread([this, bytes] { simulator_->heos().pushRaw(bytes); });
 }

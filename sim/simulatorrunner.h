@@ -45,6 +45,27 @@ public:
     void pushLine(const QByteArray& line);  // the carriage return is added
     void pushRaw(const QByteArray& bytes);
 
+    // The receiver's web server and port-1255 interface (see ReceiverSimulator::listenHeos),
+    // after start(). Each returns its port, or 0 when it could not listen.
+    quint16 startHttp(quint16 port = 0);
+    quint16 startHeos(quint16 port = 0);
+    quint16 httpPort() const;
+    quint16 heosPort() const;
+    // Closes the port-1255 interface and its connections at once; startHeos(heosPort) opens it
+    // again.
+    void stopHeos();
+    int heosClientCount() const;
+    // The source stays as it is: a receiver of 2020 plays its streaming queue on "NET".
+    void setModel(ReceiverModel model);
+    QList<QByteArray> httpRequests() const;          // request lines, "GET /cover/1.png HTTP/1.1"
+    QList<QByteArray> receivedHeosCommands() const;  // lines without their CR LF
+    QList<QByteArray> unknownHeosCommands() const;
+    void clearHeosRecord();
+    bool waitForHeosCommand(const QByteArray& command, int timeoutMs = 5000,
+                            int occurrences = 1) const;
+    // Sends to every client of the port-1255 interface as they are ("\r\n" included or not).
+    void pushHeosRaw(const QByteArray& bytes);
+
 private:
     template <typename Fn>
     auto inSimulatorThread(Fn&& fn) const;

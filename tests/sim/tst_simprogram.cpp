@@ -4,8 +4,10 @@
 #include "receiverdiscovery.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -21,6 +23,7 @@ private slots:
     void servesUntilTerminated();
     void answersSearchesLikeAReceiver();
     void forgetsItsConnectionOnSignal();
+    void servesACurrentReceiver();
 };
 
 void SimProgramTest::rejectsBadOptions_data() {
@@ -37,6 +40,14 @@ void SimProgramTest::rejectsBadOptions_data() {
     QTest::newRow("make") << QStringList{"--make", "yamaha"} << QStringLiteral("make");
     QTest::newRow("port") << QStringList{"--port", "70000"} << QStringLiteral("port");
     QTest::newRow("SSDP port") << QStringList{"--ssdp-port", "x"} << QStringLiteral("SSDP port");
+    QTest::newRow("model") << QStringList{"--model", "2015"} << QStringLiteral("unknown model");
+    QTest::newRow("port-1255 interface on an old receiver")
+        << QStringList{"--heos-port", "1255"} << QStringLiteral("needs --model 2020");
+    QTest::newRow("port-1255 interface port")
+        << QStringList{"--model", "2020", "--heos-port", "70000"}
+        << QStringLiteral("invalid port-1255 interface port");
+    QTest::newRow("web server port")
+        << QStringList{"--http-port", "-1"} << QStringLiteral("invalid web server port");
 }
 
 void SimProgramTest::rejectsBadOptions() {
@@ -151,6 +162,65 @@ void SimProgramTest::forgetsItsConnectionOnSignal() {
     QVERIFY(!first.waitForClose(300));  // not a word to the forgotten client
     first.send("MU?");
     QVERIFY(first.waitForClose());  // what it sends now is met with a reset, never an answer
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// --model 2020: named inputs on the control port, no network display, and the port-1255
+// interface on 1255 unless that is taken, naming covers on the web server's port.
+void SimProgramTest::servesACurrentReceiver() {
+    QTcpServer holder;  // 1255 taken: the interface moves to a free port
+    const bool holding = holder.listen(QHostAddress::LocalHost, 1255);
+    quint16 port = 0;
+    quint16 httpPort = 0;
+    {
+        QTcpServer probe;  // ports that are free right now
+        QTcpServer httpProbe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(httpProbe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+        httpPort = httpProbe.serverPort();
+    }
+    QProcess program;
+    program.start(QStringLiteral(MERIDO_SIM_PROGRAM),
+                  {"--port", QString::number(port), "--model", "2020", "--http-port",
+                   QString::number(httpPort), "--friendly-name", "Den", "--verbose"});
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    static const QRegularExpression Announced(
+        QStringLiteral("port-1255 interface on 127\\.0\\.0\\.1:(\\d+), covers at "
+                       "http://127\\.0\\.0\\.1:(\\d+)/cover/"));
+    QRegularExpressionMatch announced;
+    QTRY_VERIFY2(
+        (announced = Announced.match(QString::fromUtf8(output += program.readAllStandardOutput())))
+            .hasMatch(),
+        output.constData());
+    const auto heosPort = quint16(announced.captured(1).toUInt());
+    QVERIFY(holding ? heosPort != 1255 : heosPort != 0);
+    QCOMPARE(announced.captured(2).toUInt(), uint(httpPort));
+
+    LineClient control;
+    QVERIFY(control.connectTo(port));
+    QCOMPARE(control.query("SI?", 1), QList<QByteArray>{"SINET"});
+    QCOMPARE(control.query("SSFUN ?", 1), QList<QByteArray>{"SSFUNCD CD"});
+    control.readUntilQuiet(100);
+    control.send("NSE");
+    QTRY_VERIFY2((output += program.readAllStandardOutput()).contains("<<< NSE  (unknown)"),
+                 output.constData());
+    QVERIFY(control.readUntilQuiet(100).isEmpty());
+
+    QTcpSocket heos;
+    heos.connectToHost(QHostAddress::LocalHost, heosPort);
+    QVERIFY(heos.waitForConnected(3000));
+    heos.write("heos://player/get_players\r\n");
+    QTRY_VERIFY(heos.canReadLine());
+    const QByteArray players = heos.readLine();
+    QVERIFY2(players.contains("\"name\":\"Den\""), players.constData());
+    QTRY_VERIFY2((output += program.readAllStandardOutput())
+                     .contains("<<< port 1255: heos://player/get_players"),
+                 output.constData());
 
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
