@@ -1,4 +1,4 @@
-// Measures the receiver link inside the real main window against a loopback peer:
+// Measures the receiver link of the real program against a loopback peer:
 // the time from a button click to its bytes on the wire, and one read tick that dispatches a
 // 16 KiB burst of status lines.
 #include "formfixture.h"
@@ -54,8 +54,7 @@ int main(int argc, char* argv[]) {
         QTest::qWait(30);
         QElapsedTimer clock;
         clock.start();
-        f.form->Timer->Tag = 1;
-        f.form->TimerTimer();
+        f.readTick();
         dispatch.push_back(clock.nsecsElapsed() / 1e6);
     }
 

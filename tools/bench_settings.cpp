@@ -91,8 +91,8 @@ int main(int argc, char* argv[]) {
     store.save(path);
     out << "store: write " << Presets << " presets and save: " << clock.read() << "\n";
 
-    ReceiverState state;
-    TForm1 form(state);
+    ReceiverSession session;
+    TForm1 form(session);
     form.programFilePath = folder.filePath(QStringLiteral("merido"));
     clock.restart();
     form.LoadSettings();

@@ -34,3 +34,13 @@ void TDebugForm::Button2Click() {
     cursor.clearSelection();
     ui.Msgs->setTextCursor(cursor);
 }
+
+void TDebugForm::LogMessage(const QString& text) {
+    if (!isVisible() || ui.cbPause->isChecked()) {
+        return;
+    }
+    // One call, one log line.
+    QString line = text;
+    line.replace(u'\n', QChar(0x240A)).replace(u'\r', QChar(0x240D));
+    ui.Msgs->appendPlainText(line);
+}

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "receiverstate.h"
+#include "receiversession.h"
 
 #include <QObject>
 
+class QTabWidget;
 class QWidget;
 class SoundPage;
-class TForm1;
 class Zone2Page;
 
 // The window's pages beyond the designed four, "Sound" and "Zone 2". Each page is built the first
@@ -15,7 +15,7 @@ class Zone2Page;
 class ExtraPages : public QObject {
     Q_OBJECT
 public:
-    ExtraPages(TForm1& window, ReceiverState& state);
+    ExtraPages(QTabWidget& pages, ReceiverSession& session);
 
     // Null until the page has first been shown.
     SoundPage* soundPage() const { return soundPage_; }
@@ -24,8 +24,8 @@ public:
 private:
     void buildShownPage();
 
-    TForm1& window_;
-    ReceiverState& state_;
+    QTabWidget& pages_;
+    ReceiverSession& session_;
     QWidget* soundSheet_;
     QWidget* zone2Sheet_;
     SoundPage* soundPage_ = nullptr;

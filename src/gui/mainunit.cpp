@@ -1,17 +1,14 @@
 #include "mainunit.h"
 
 #include "afterfirstpaint.h"
-#include "autoreconnect.h"
 #include "checkupd.h"
 #include "debug.h"
 #include "designedclientstyle.h"
 #include "extrapages.h"
 #include "firstlineonly.h"
 #include "glyphs.h"
-#include "linkmessages.h"
 #include "numberformat.h"
 #include "receiverfinder.h"
-#include "receiversocket.h"
 #include "releaseinfo.h"
 #include "settingskeys.h"
 #include "startuptrace.h"
@@ -23,7 +20,6 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -40,18 +36,17 @@ void setDesignedFont(QWidget* widget, const QString& family, int pixelSize, bool
 
 }  // namespace
 
-TForm1::TForm1(ReceiverState& state, QWidget* parent)
+TForm1::TForm1(ReceiverSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      Timer(new PollTimer(300, this)),
       programFilePath(QCoreApplication::applicationFilePath()),
       commandLineArgs(QCoreApplication::arguments().mid(1)),
       userConfigFolder(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
-      ReceiverPort(quint16(settingDefinition(SettingKey::ReceiverPort).number)),
-      state_(state) {
+      session_(session),
+      state_(session.state()) {
     ui.setupUi(this);
-    new ExtraPages(*this, state_);
+    new ExtraPages(*ui.PageControl1, session_);
     setFixedSize(459, 309);
     for (QWidget* button : std::initializer_list<QWidget*>{ui.sbPageDown, ui.sbPageUp, ui.sbMode}) {
         setDesignedFont(button, QStringLiteral("Arial Narrow"), 11, false);
@@ -76,14 +71,11 @@ TForm1::TForm1(ReceiverState& state, QWidget* parent)
     ui.GroupBox1->setStyle(designedClients);
     FirstLineOnly::install({ui.edIPAddr, ui.edCmd});
     finder_ = new ReceiverFinder(ui.edIPAddr);
-    reconnect_ = new AutoReconnect(this);
     connectHandlers();
     FormCreate();
 }
 
-TForm1::~TForm1() {
-    closeReceiverSocket();
-}
+TForm1::~TForm1() = default;
 
 void TForm1::setWindows(TStationForm* stationForm, TDebugForm* debugForm,
                         TCheckUpdateForm* checkUpdateForm) {
@@ -93,11 +85,6 @@ void TForm1::setWindows(TStationForm* stationForm, TDebugForm* debugForm,
 }
 
 void TForm1::FormCreate() {
-    Sock = -1;
-    RxBuffer = QByteArray(16384, '\0');
-    RxLine = LineFramer();
-    InTimer = false;
-    PollAllowed = true;
     StationCount = 0;
     FirstShow = true;
     FirstActivate = true;
@@ -143,12 +130,11 @@ void TForm1::connectHandlers() {
     onClick(ui.sbAddStation, &TForm1::sbAddStationClick);
     onClick(ui.sbRemoveStation, &TForm1::sbRemoveStationClick);
     onClick(ui.sbTuneStation, &TForm1::sbTuneStationClick);
-    connect(Timer, &PollTimer::timeout, this, &TForm1::TimerTimer);
-    connect(reconnect_, &AutoReconnect::connected, this, &TForm1::reconnected);
-    connect(reconnect_, &AutoReconnect::attemptFailed, this,
-            [this](int attempt, int error, int nextPause) {
-                LogMessage(linkmsg::attemptFailed(attempt, error, nextPause));
-            });
+    // The session's failures on the window's behalf come up as the window's boxes.
+    connect(&session_, &ReceiverSession::connectFailed, this, &TForm1::showWarning);
+    connect(&session_, &ReceiverSession::commandFailed, this, [this](int error) {
+        showWarning(QStringLiteral("Send socket error = ") + QString::number(error));
+    });
     connect(ui.lbNSE, &QListWidget::clicked, this, [this] { lbNSEClick(); });
     connect(&state_, &ReceiverState::changed, this, &TForm1::showState);
     setupDisplayList();
@@ -296,10 +282,6 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::FormClose() {
-    Timer->setEnabled(false);
-    reconnect_->stop();
-    QThread::msleep(150);
-    closeReceiverSocket();
-    state_.setLinkUp(false);
+    session_.shutdown();
     SaveSettings();
 }

@@ -76,35 +76,29 @@ void TForm1::lbNSEClick() {
 }
 
 void TForm1::sbCursorUpClick() {
-    SendCommand(cmd::DisplayCursorUp);
-    SendCommand(cmd::DisplayRows);
+    session_.displayKey(cmd::DisplayCursorUp);
 }
 
 void TForm1::sbCursorDownClick() {
-    SendCommand(cmd::DisplayCursorDown);
-    SendCommand(cmd::DisplayRows);
+    session_.displayKey(cmd::DisplayCursorDown);
 }
 
 void TForm1::sbPageUpClick() {
-    SendCommand(cmd::DisplayPageUp);
-    SendCommand(cmd::DisplayRows);
+    session_.displayKey(cmd::DisplayPageUp);
 }
 
 void TForm1::sbPageDownClick() {
-    SendCommand(cmd::DisplayPageDown);
-    SendCommand(cmd::DisplayRows);
+    session_.displayKey(cmd::DisplayPageDown);
 }
 
 void TForm1::sbEnterClick() {
-    SendCommand(cmd::DisplayEnter);
-    SendCommand(cmd::DisplayRows);
-    state_.setNeedNSE(true);
+    session_.displayEnter();
 }
 
 void TForm1::sbRefreshClick() {
-    SendCommand(cmd::DisplayRows);
+    session_.SendCommand(cmd::DisplayRows);
 }
 
 void TForm1::sbModeClick() {
-    SendCommand(cmd::DisplayMode);
+    session_.SendCommand(cmd::DisplayMode);
 }

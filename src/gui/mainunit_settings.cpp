@@ -35,8 +35,8 @@ void TForm1::LoadSettings() {
     // Keys the program reads but never writes: where the receiver and the update check live.
     const quint16 defaultPort = quint16(settingDefinition(SettingKey::ReceiverPort).number);
     const qint32 port = readSettingNumber(ini, SettingKey::ReceiverPort);
-    ReceiverPort = port >= 1 && port <= 65535 ? quint16(port) : defaultPort;
-    autoReconnect_ = readSettingBool(ini, SettingKey::AutoReconnect);
+    session_.setPort(port >= 1 && port <= 65535 ? quint16(port) : defaultPort);
+    session_.setAutoReconnect(readSettingBool(ini, SettingKey::AutoReconnect));
     if (CheckUpdateForm) {
         CheckUpdateForm->UpdateProbeHost =
             readSettingText(ini, SettingKey::UpdateProbeHost, CheckUpdateForm->UpdateProbeHost);

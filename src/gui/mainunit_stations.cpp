@@ -1,14 +1,10 @@
 // The presets on the "Radio Stations" page and tuning one of them.
-#include "commands.h"
 #include "mainunit.h"
-#include "numberformat.h"
 #include "station.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QTableWidget>
-#include <QTimer>
 
 namespace {
 
@@ -77,14 +73,15 @@ void TForm1::sbAddStationClick() {
         showWarning(QStringLiteral("The list is full: %1 radio stations.").arg(MaxStationCount));
         return;
     }
-    if (!WaitForPollIdle()) {
+    // The poll leaves the link alone while the dialog is open.
+    if (!session_.WaitForPollIdle()) {
         return;
     }
     if (StationForm && StationForm->exec() == 1) {
         appendStation(StationForm->StationBand, StationForm->StationFrequency,
                       StationForm->StationName);
     }
-    PollAllowed = true;
+    session_.allowPoll();
 }
 
 void TForm1::appendStation(const QString& band, const QString& frequency, const QString& name) {
@@ -133,42 +130,6 @@ void TForm1::sbTuneStationClick() {
     const int row = gridCurrentRow();
     const QString band = row > 0 ? gridCell(0, row) : QString();
     const QString frequency = row > 0 ? gridCell(1, row) : QString();
-    SendSourceCommand(cmd::SourceTuner);
-    {
-        // The tuner report is read by a poll tick up to 600 ms after the command. Each pass
-        // handles events until the next beat of a 30 ms clock, so the wait lasts about 3 s
-        // however many other events (mouse moves, other timers) come in meanwhile.
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        bool beatCame = false;
-        connect(&beat, &QTimer::timeout, &beat, [&beatCame] { beatCame = true; });
-        beat.start(30);
-        for (int pass = 0; state_.currentSource() != srcTuner && pass <= 100 && !closed_; ++pass) {
-            beatCame = false;
-            while (!beatCame && state_.currentSource() != srcTuner && !closed_) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents |
-                                                QEventLoop::WaitForMoreEvents);
-            }
-        }
-    }
-    if (state_.currentSource() == srcTuner) {
-        if (band == QLatin1String("AM")) {
-            SendCommand(cmd::BandAM);
-        }
-        if (band == QLatin1String("FM")) {
-            SendCommand(cmd::BandFM);
-        }
-        if (band == QLatin1String("DAB")) {
-            SendCommand(cmd::BandDAB);
-            SendCommand(cmd::BandDAB + frequency);
-        } else {
-            SendCommand(cmd::TunerManual);
-            if (const std::optional<double> value = numfmt::parseDecimal(frequency)) {
-                if (const std::optional<QString> digits = numfmt::tuneFrequencyDigits(*value)) {
-                    SendCommand(cmd::TuneFrequency + *digits);
-                }
-            }
-        }
-    }
+    session_.tuneStation(band, frequency);
     ui.sbTuneStation->setEnabled(true);
 }

@@ -105,8 +105,8 @@ private:
 
 }  // namespace
 
-MprisService::MprisService(const ReceiverState& state, MediaActions actions, QObject* parent)
-    : QObject(parent), state_(state), actions_(std::move(actions)) {
+MprisService::MprisService(ReceiverSession& session, WindowActions window, QObject* parent)
+    : QObject(parent), session_(session), state_(session.state()), window_(std::move(window)) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
 }
@@ -129,7 +129,7 @@ void MprisService::windowShown() {
 void MprisService::windowActivated() {
     activated_ = true;
     if (!pendingNote_.isEmpty()) {
-        actions_.log(std::exchange(pendingNote_, QString()));
+        session_.log(std::exchange(pendingNote_, QString()));
     }
 }
 
@@ -156,7 +156,7 @@ void MprisService::registerOnBus() {
 void MprisService::note(const QString& text) {
     // The diagnostic window comes up at the first activation; until then the log records nothing.
     if (activated_) {
-        actions_.log(text);
+        session_.log(text);
     } else {
         pendingNote_ = text;
     }
@@ -166,7 +166,7 @@ bool MprisService::refused(const QString& call) {
     if (state_.linkUp()) {
         return false;
     }
-    actions_.log(QStringLiteral("Media controls: %1 refused, not connected").arg(call));
+    session_.log(QStringLiteral("Media controls: %1 refused, not connected").arg(call));
     return true;
 }
 
@@ -189,7 +189,7 @@ void MprisService::runLater(const QString& call, std::function<void()> action) {
 
 void MprisService::raise() {
     QMetaObject::invokeMethod(
-        this, [this] { actions_.raise(); }, Qt::QueuedConnection);
+        this, [this] { window_.raise(); }, Qt::QueuedConnection);
 }
 
 void MprisService::quit() {
@@ -197,7 +197,7 @@ void MprisService::quit() {
         this,
         [this] {
             if (!QApplication::activeModalWidget()) {
-                actions_.quit();
+                window_.quit();
             }
         },
         Qt::QueuedConnection);
@@ -206,13 +206,13 @@ void MprisService::quit() {
 // The transport calls do what a click does: nothing while the button is disabled.
 void MprisService::pressPlay() {
     if (state_.transportPossible()) {
-        actions_.play();
+        session_.play(ReceiverSession::Caller::Desktop);
     }
 }
 
 void MprisService::pressStop() {
     if (state_.transportPossible()) {
-        actions_.stop();
+        session_.stop(ReceiverSession::Caller::Desktop);
     }
 }
 
@@ -236,7 +236,7 @@ void MprisService::stop() {
 void MprisService::next() {
     runLater(QStringLiteral("Next"), [this] {
         if (state_.transportPossible()) {
-            actions_.next();
+            session_.next(ReceiverSession::Caller::Desktop);
         }
     });
 }
@@ -244,7 +244,7 @@ void MprisService::next() {
 void MprisService::previous() {
     runLater(QStringLiteral("Previous"), [this] {
         if (state_.transportPossible()) {
-            actions_.previous();
+            session_.previous(ReceiverSession::Caller::Desktop);
         }
     });
 }
@@ -278,7 +278,7 @@ void MprisService::sendPendingVolume() {
         return;
     }
     volumeSending_ = true;
-    actions_.setVolume(level);
+    session_.setMasterVolume(level, ReceiverSession::Caller::Desktop);
     volumeSending_ = false;
     if (pendingLevel_) {
         scheduleVolumeSend();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiverstate.h"
+#include "receiversession.h"
 
 #include <QObject>
 #include <QString>
@@ -8,26 +8,20 @@
 #include <functional>
 #include <optional>
 
-// What the desktop may ask of the program, bound by the start-up routine. The commands never
-// open a box: a command that cannot be sent is logged.
-struct MediaActions {
-    std::function<void()> play;
-    std::function<void()> stop;
-    std::function<void()> next;
-    std::function<void()> previous;
-    std::function<void(int level)> setVolume;  // on the receiver's 0 to 98 scale
-    std::function<void()> raise;               // shows the main window
-    std::function<void()> quit;                // closes it as its close button does
-    std::function<void(const QString&)> log;   // a line in the diagnostic log
+// What the desktop may ask of the main window, bound by the start-up routine.
+struct WindowActions {
+    std::function<void()> raise;  // shows the main window
+    std::function<void()> quit;   // closes it as its close button does
 };
 
 // The receiver as a media player of the desktop: MPRIS 2 on the D-Bus session bus, so media
-// keys, the panel's media widget and the lock screen drive the receiver. It reads only the
-// receiver's state. Every call is answered at once; the command runs afterwards from the event
-// loop, so the bus never waits on it. While there is no live link to the receiver, calls that
-// would send are refused with one log line each. The service goes on the bus when the main
-// window is first shown (windowShown()); without a session bus there is no service and the
-// diagnostic log says so once, when the window is first active (windowActivated()).
+// keys, the panel's media widget and the lock screen drive the receiver. It sees only the
+// receiver session: it reads its state and asks it for commands, which never open a box (a
+// command that cannot be sent is logged). Every call is answered at once; the command runs
+// afterwards from the event loop, so the bus never waits on it. While there is no live link to the
+// receiver, calls that would send are refused with one log line each. The service goes on the bus
+// when the main window is first shown (windowShown()); without a session bus there is no service
+// and the diagnostic log says so once, when the window is first active (windowActivated()).
 class MprisService : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +32,8 @@ public:
     static const QString DesktopEntry;
     static constexpr double MaxLevel = 98.0;  // the top of the receiver's volume scale
 
-    // The state must outlive the service.
-    MprisService(const ReceiverState& state, MediaActions actions, QObject* parent = nullptr);
+    // The session must outlive the service.
+    MprisService(ReceiverSession& session, WindowActions window, QObject* parent = nullptr);
     ~MprisService() override;
 
     bool isRegistered() const { return registered_; }
@@ -92,8 +86,9 @@ private:
     void refresh();
     Snapshot snapshot() const;
 
+    ReceiverSession& session_;
     const ReceiverState& state_;
-    MediaActions actions_;
+    WindowActions window_;
     bool registrationDue_ = true;
     bool registered_ = false;
     bool activated_ = false;

@@ -34,19 +34,8 @@ private:
     MprisService& media_;
 };
 
-MediaActions mediaActions(TForm1& window) {
-    // The desktop cannot answer a box: what cannot be sent goes to the log.
-    const auto quietly = [&window](void (TForm1::*handler)()) {
-        return [&window, handler] { window.runWithoutSendBoxes([&] { (window.*handler)(); }); };
-    };
-    MediaActions actions;
-    actions.play = quietly(&TForm1::btnPlayClick);
-    actions.stop = quietly(&TForm1::btnStopClick);
-    actions.next = quietly(&TForm1::btnNextClick);
-    actions.previous = quietly(&TForm1::btnPrevClick);
-    actions.setVolume = [&window](int level) {
-        window.runWithoutSendBoxes([&] { window.setMasterVolume(level); });
-    };
+WindowActions windowActions(TForm1& window) {
+    WindowActions actions;
     actions.raise = [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.show();
@@ -54,7 +43,6 @@ MediaActions mediaActions(TForm1& window) {
         window.activateWindow();
     };
     actions.quit = [&window] { window.close(); };
-    actions.log = [&window](const QString& text) { window.LogMessage(text); };
     return actions;
 }
 
@@ -65,8 +53,11 @@ StartupMark::StartupMark(const char* phase) {
 }
 
 Program::Program(const QStringList& arguments)
-    : Form1(state), StationForm(&Form1), mediaControls(state, mediaActions(Form1)) {
+    : Form1(session), StationForm(&Form1), mediaControls(session, windowActions(Form1)) {
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
+    QObject::connect(&session, &ReceiverSession::logLine, &DebugForm, &TDebugForm::LogMessage);
+    QObject::connect(&session, &ReceiverSession::logCleared, DebugForm.ui.Msgs,
+                     &QPlainTextEdit::clear);
     Form1.commandLineArgs = arguments;
     new MainWindowWatch(Form1, mediaControls);
     installAccessibility(Form1, &StationForm, &DebugForm);

@@ -4,7 +4,7 @@
 #include "debug.h"
 #include "mainunit.h"
 #include "mprisservice.h"
-#include "receiverstate.h"
+#include "receiversession.h"
 #include "station.h"
 
 #include <QStringList>
@@ -18,7 +18,7 @@ struct StartupMark {
 };
 
 // The whole program as it starts, wired one way for the real start and for every test: the
-// receiver's state, the four windows (created hidden, in this order, the first one the main
+// receiver session, the four windows (created hidden, in this order, the first one the main
 // window), the desktop's media controls and the keys and names for assistive technology.
 // Closing the main window ends the event loop.
 class Program {
@@ -28,7 +28,7 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    ReceiverState state;
+    ReceiverSession session;
     TForm1 Form1;
 
 private:

@@ -2,10 +2,8 @@
 
 #include "commands.h"
 
-#include <utility>
-
-SoundPage::SoundPage(ReceiverState& state, CommandSender send, QWidget* parent)
-    : QWidget(parent), state_(state), send_(std::move(send)) {
+SoundPage::SoundPage(ReceiverSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), state_(session.state()) {
     ui.setupUi(this);
     const std::pair<QAbstractButton*, cmd::Word> commands[] = {
         {ui.btnSoundModePrev, cmd::SoundModePrevious},
@@ -26,7 +24,7 @@ SoundPage::SoundPage(ReceiverState& state, CommandSender send, QWidget* parent)
     for (const auto& buttonCommand : commands) {
         const cmd::Word command = buttonCommand.second;
         connect(buttonCommand.first, &QAbstractButton::clicked, this,
-                [this, command] { send_(command); });
+                [this, command] { session_.SendCommand(command); });
     }
     connect(&state_, &ReceiverState::changed, this, &SoundPage::showState);
     showState(ReceiverState::SoundMode | ReceiverState::SleepTimer | ReceiverState::VolumeLimit);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "commandsender.h"
-#include "receiverstate.h"
+#include "receiversession.h"
 #include "ui_soundpage.h"
 
 #include <QWidget>
@@ -11,13 +10,13 @@
 class SoundPage : public QWidget {
     Q_OBJECT
 public:
-    SoundPage(ReceiverState& state, CommandSender send, QWidget* parent = nullptr);
+    SoundPage(ReceiverSession& session, QWidget* parent = nullptr);
 
     Ui::SoundPage ui;
 
 private:
     void showState(ReceiverState::Changes what);
 
+    ReceiverSession& session_;
     ReceiverState& state_;
-    CommandSender send_;
 };

@@ -2,10 +2,8 @@
 
 #include "commands.h"
 
-#include <utility>
-
-Zone2Page::Zone2Page(ReceiverState& state, CommandSender send, QWidget* parent)
-    : QWidget(parent), state_(state), send_(std::move(send)) {
+Zone2Page::Zone2Page(ReceiverSession& session, QWidget* parent)
+    : QWidget(parent), session_(session), state_(session.state()) {
     ui.setupUi(this);
     const std::pair<QAbstractButton*, cmd::Word> commands[] = {
         {ui.btnZone2On, cmd::Zone2On},          {ui.btnZone2Off, cmd::Zone2Off},
@@ -17,7 +15,7 @@ Zone2Page::Zone2Page(ReceiverState& state, CommandSender send, QWidget* parent)
     for (const auto& buttonCommand : commands) {
         const cmd::Word command = buttonCommand.second;
         connect(buttonCommand.first, &QAbstractButton::clicked, this,
-                [this, command] { send_(command); });
+                [this, command] { session_.SendCommand(command); });
     }
     connect(ui.btnZone2Mute, &QAbstractButton::clicked, this, &Zone2Page::toggleMute);
     connect(&state_, &ReceiverState::changed, this, &Zone2Page::showState);
@@ -29,7 +27,7 @@ void Zone2Page::toggleMute() {
     const bool mutedBefore = state_.zone2Muted().value_or(false);
     // The button shows what the receiver reports; its answer to the command moves it.
     ui.btnZone2Mute->setChecked(mutedBefore);
-    send_(mutedBefore ? cmd::Zone2MuteOff : cmd::Zone2MuteOn);
+    session_.SendCommand(mutedBefore ? cmd::Zone2MuteOff : cmd::Zone2MuteOn);
 }
 
 void Zone2Page::showState(ReceiverState::Changes what) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "commandsender.h"
-#include "receiverstate.h"
+#include "receiversession.h"
 #include "ui_zone2page.h"
 
 #include <QWidget>
@@ -10,7 +9,7 @@
 class Zone2Page : public QWidget {
     Q_OBJECT
 public:
-    Zone2Page(ReceiverState& state, CommandSender send, QWidget* parent = nullptr);
+    Zone2Page(ReceiverSession& session, QWidget* parent = nullptr);
 
     Ui::Zone2Page ui;
 
@@ -18,6 +17,6 @@ private:
     void showState(ReceiverState::Changes what);
     void toggleMute();
 
+    ReceiverSession& session_;
     ReceiverState& state_;
-    CommandSender send_;
 };

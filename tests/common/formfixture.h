@@ -47,13 +47,14 @@ struct FormFixture {
             form->show();
             (void)QTest::qWaitForWindowExposed(form);
         }
-        form->ReceiverPort = peer->port();
+        session().setPort(peer->port());
         form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
     }
 
-    ~FormFixture() { form->Timer->setEnabled(false); }
+    ~FormFixture() { session().Timer->setEnabled(false); }
 
-    ReceiverState& state() const { return program->state; }
+    ReceiverSession& session() const { return program->session; }
+    ReceiverState& state() const { return program->session.state(); }
 
     // Connects, then stops the poll timer so the test drives the ticks itself.
     bool connectAndHoldTimer() {
@@ -61,7 +62,7 @@ struct FormFixture {
         if (!peer->waitForReceivedSize(5)) {
             return false;
         }
-        form->Timer->setEnabled(false);
+        session().Timer->setEnabled(false);
         peer->clearReceived();
         debugForm->ui.Msgs->clear();
         return true;
@@ -80,13 +81,13 @@ struct FormFixture {
     }
 
     void readTick() {
-        form->Timer->Tag = 1;
-        form->TimerTimer();
+        session().Timer->Tag = 1;
+        session().TimerTimer();
     }
 
     void queryTick() {
-        form->Timer->Tag = 0;
-        form->TimerTimer();
+        session().Timer->Tag = 0;
+        session().TimerTimer();
     }
 
     // Brings the believed source where a test wants it, as the receiver's own lines do: a source

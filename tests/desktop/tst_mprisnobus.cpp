@@ -14,7 +14,7 @@ private slots:
         const MprisService& service = f.program->mediaControls;
         f.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.form));
-        f.form->ReceiverPort = f.peer->port();
+        f.session().setPort(f.peer->port());
         f.form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
 
         const QString note =

@@ -85,9 +85,13 @@ bool serviceOnBus() {
 struct MprisFixture : FormFixture {
     MprisService* service = &program->mediaControls;
 
+    // On the bus and connected, past the second after "PWON" in which the receiver takes no
+    // other line.
     bool ready() {
-        return QTest::qWaitFor([this] { return service->isRegistered(); }, 5000) &&
-               connectAndHoldTimer();
+        const bool up = QTest::qWaitFor([this] { return service->isRegistered(); }, 5000) &&
+                        connectAndHoldTimer();
+        QTest::qWait(ReceiverSession::AfterPowerOnMs);
+        return up;
     }
 
     // Waits until the wire holds `expected`, then a while longer for anything more.
@@ -355,8 +359,7 @@ private slots:
         f.state().setNeedVolume(false);
         QVERIFY(answered(setVolume(volume)));
         QCOMPARE(f.wireAfter(wire), wire);
-        QVERIFY(
-            f.form->state().needVolume());  // the next query tick asks for the receiver's answer
+        QVERIFY(f.state().needVolume());  // the next query tick asks for the receiver's answer
 
         // The receiver's answer moves the bar, and the property follows the bar.
         const int level = wire.mid(2, 2).toInt();

@@ -3,12 +3,13 @@
 #include "simulatorrunner.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 struct SimulatedSetup : FormFixture {
     SimulatorRunner receiver;
-    SimulatedSetup() { form->ReceiverPort = receiver.start(); }
+    SimulatedSetup() { session().setPort(receiver.start()); }
     // Lets the real poll timer run for a while.
     void poll(int milliseconds) { QTest::qWait(milliseconds); }
 };
@@ -50,16 +51,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.form->ui.pnConnectStatus->text(),
                                   QStringLiteral("NOT CONNECTED"), 3000);
         QCOMPARE(s.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
-        QVERIFY(s.logLines().contains("0"));
-        QCOMPARE(s.form->partialLine(), QByteArray("MV4"));
+        const QStringList log = s.logLines();
+        QVERIFY(std::any_of(log.begin(), log.end(), [](const QString& line) {
+            return line.startsWith("Connection lost: ");
+        }));
         QVERIFY(s.boxes.boxes.isEmpty());
 
-        // The user presses Connect; the receiver is followed again.
+        // The user presses Connect; the receiver is followed again. The half line of the old
+        // link glues onto nothing of the new one.
         s.receiver.clearRecord();
+        s.debugForm->ui.Msgs->clear();
         s.form->btnConnectClick();
         QVERIFY(s.receiver.waitForCommand("PWON"));
         QTRY_COMPARE_WITH_TIMEOUT(s.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"),
                                   3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state().needVolume(), 3000);
+        for (const QString& line : s.logLines()) {
+            QVERIFY2(!line.startsWith("<<< MV4M") && !line.startsWith("<<< MV4S"),
+                     qPrintable(line));
+        }
     }
 
     void floodWithoutCarriageReturns() {
@@ -70,8 +80,8 @@ private slots:
         const QByteArray flood(200 * 1024, 'x');
         s.receiver.pushRaw(flood);
         s.receiver.pushRaw("\rMUON\r");
-        QTRY_COMPARE_WITH_TIMEOUT(s.form->state().muteState(), 1, 10000);
-        QVERIFY(s.form->partialLine().size() <= LineFramer::MaxLineLength);
+        QTRY_COMPARE_WITH_TIMEOUT(s.state().muteState(), 1, 10000);
+        QVERIFY(s.session().partialLine().size() <= LineFramer::MaxLineLength);
         QVERIFY(s.logLines().contains("(over-long line dropped)"));
         QVERIFY(s.logLines().contains("<<< MUON"));
     }
@@ -89,9 +99,9 @@ private slots:
         s.form->btnConnectClick();
         QVERIFY(s.receiver.waitForCommand("PWON"));
         // The window still follows the receiver: CD, volume 42, not muted.
-        QTRY_COMPARE_WITH_TIMEOUT(s.form->state().currentSource(), srcCD, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.state().currentSource(), srcCD, 8000);
         QTRY_COMPARE_WITH_TIMEOUT(s.form->ui.pbVolume->value(), 42, 8000);
-        QTRY_COMPARE_WITH_TIMEOUT(s.form->state().muteState(), 2, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.state().muteState(), 2, 8000);
         QCOMPARE(s.form->panelText(0), QStringLiteral("CD"));
         QCOMPARE(s.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
         QVERIFY(s.boxes.boxes.isEmpty());
@@ -106,9 +116,9 @@ private slots:
         QVERIFY(s.receiver.waitForCommand("PWON"));
         // The questions are asked again every 600 ms; nothing else changes.
         QVERIFY(s.receiver.waitForCommand("SI?", 5000, 3));
-        QCOMPARE(s.form->state().currentSource(), srcUndefined);
-        QCOMPARE(s.form->state().muteState(), 0);
-        QVERIFY(s.form->state().needVolume());
+        QCOMPARE(s.state().currentSource(), srcUndefined);
+        QCOMPARE(s.state().muteState(), 0);
+        QVERIFY(s.state().needVolume());
         QVERIFY(s.logLines().contains("-1"));
         QCOMPARE(s.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
 

@@ -383,7 +383,7 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
-        QCOMPARE(f.form->state().needNSE(), needNse);
+        QCOMPARE(f.state().needNSE(), needNse);
         QCOMPARE(list->currentRow(), currentRow);
     }
 
@@ -416,7 +416,7 @@ private slots:
 
         if (!wire.isEmpty()) {
             QVERIFY(f.peer->waitForReceivedSize(wire.size()));
-            QCOMPARE(f.form->state().currentSource(), srcUndefined);
+            QCOMPARE(f.state().currentSource(), srcUndefined);
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
@@ -429,9 +429,9 @@ private slots:
         SimulatorRunner receiver;
         const quint16 port = receiver.start();
         QVERIFY(port != 0);
-        f.form->ReceiverPort = port;
+        f.session().setPort(port);
         f.form->btnConnectClick();
-        QTRY_COMPARE(f.form->state().currentSource(), srcCD);
+        QTRY_COMPARE(f.state().currentSource(), srcCD);
         QListWidget* list = f.form->ui.lbNSE;
         QVERIFY(f.focus(f.form->ui.TabSheet2, list));
 

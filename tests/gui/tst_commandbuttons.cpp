@@ -2,6 +2,7 @@
 #include "formfixture.h"
 
 #include <QClipboard>
+#include <cerrno>
 
 namespace {
 const QString Unchanged = QStringLiteral("(unchanged)");
@@ -125,12 +126,12 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
-        QCOMPARE(int(f.form->state().currentSource()), sourceAfter);
-        QCOMPARE(f.form->state().muteState(), muteAfter);
+        QCOMPARE(int(f.state().currentSource()), sourceAfter);
+        QCOMPARE(f.state().muteState(), muteAfter);
         QCOMPARE(f.form->panelText(0), panel0After == Unchanged ? QString("before") : panel0After);
-        QCOMPARE(f.form->state().needVolume(), needVolumeAfter);
-        QCOMPARE(f.form->state().needNSE(), needNseAfter);
-        QVERIFY(f.form->pollAllowed());
+        QCOMPARE(f.state().needVolume(), needVolumeAfter);
+        QCOMPARE(f.state().needNSE(), needNseAfter);
+        QVERIFY(f.session().pollAllowed());
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 
@@ -232,7 +233,7 @@ private slots:
         QFETCH(QString, logged);
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        f.form->SendCommand(text);
+        f.session().SendCommand(text);
         QVERIFY(f.peer->waitForReceivedSize(wire.size()));
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
@@ -278,17 +279,35 @@ private slots:
         QCOMPARE(counter.f2, 1);
     }
 
-    void twoCommandButtonBeforeConnectShowsTwoWarnings() {
+    // Before any connection every line fails. The user is told once, by the box of the first
+    // line; the button's other lines are not sent later on (and the log says so), while what the
+    // button does to the window still happens.
+    void aButtonStopsAtItsFirstFailedLine_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("FM tuner") << "btnFM"
+                                  << "TMANFM";
+        QTest::newRow("volume up") << "btnVolUp"
+                                   << "MVUP";
+        QTest::newRow("previous") << "btnPrev"
+                                  << "NS9E, NS9E, NS9A";
+    }
+    void aButtonStopsAtItsFirstFailedLine() {
+        QFETCH(QString, control);
+        QFETCH(QString, dropped);
         FormFixture f;
         f.state().setStatusText(0, "x");
-        f.setSource(srcCD);
-        f.form->btnFMClick();
-        QCOMPARE(f.boxes.boxes.size(), 2);
-        for (const QString& text : f.boxes.texts()) {
-            QVERIFY(text.startsWith("Send socket error = "));
+        f.setSource(srcUSB);
+        f.form->findChild<QAbstractButton*>(control)->click();
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Send socket error = %1").arg(EBADF)});
+        QCOMPARE(f.logLines(), QStringList{"Not sent after the failed command: " + dropped});
+        if (control == "btnFM") {
+            QCOMPARE(f.state().currentSource(), srcUndefined);
+            QCOMPARE(f.form->panelText(0), QString());
         }
-        QCOMPARE(f.form->state().currentSource(), srcUndefined);
-        QCOMPARE(f.form->panelText(0), QString());
+        if (control == "btnVolUp") {
+            QVERIFY(f.state().needVolume());
+        }
     }
 };
 

@@ -35,8 +35,8 @@ struct PagesFixture : FormFixture {
     // One query tick; what it put on the wire once `expected` has had time to arrive.
     QByteArray queryTick(const QByteArray& expected) {
         peer->clearReceived();
-        form->Timer->Tag = 0;
-        form->TimerTimer();
+        session().Timer->Tag = 0;
+        session().TimerTimer();
         (void)peer->waitForReceivedSize(expected.size(), 2000);
         QTest::qWait(QuietMs);
         return peer->received();
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(control);
         QCOMPARE(f.click(control, wire), wire);
         QCOMPARE(f.logLines(), QStringList{">>> " + QString::fromLatin1(wire.chopped(1))});
-        QVERIFY(f.form->pollAllowed());  // the window's own send path: polling resumes
+        QVERIFY(f.session().pollAllowed());  // the window's own send path: polling resumes
     }
 
     // A press mutes the zone unless the receiver has reported it muted; the button shows what
@@ -420,7 +420,7 @@ private slots:
 
         f.form->btnConnectClick();
         QVERIFY(f.peer->waitForConnections(2));
-        f.form->Timer->setEnabled(false);
+        f.session().Timer->setEnabled(false);
         for (QLabel* label :
              {sound->ui.lbSoundMode, sound->ui.lbSleepTimer, sound->ui.lbVolumeLimit,
               zone2->ui.lbZone2Power, zone2->ui.lbZone2Volume, zone2->ui.lbZone2Source}) {
@@ -440,7 +440,7 @@ private slots:
         const quint16 port = sim.start();
         QVERIFY(port != 0);
         PagesFixture f;
-        f.form->ReceiverPort = port;
+        f.session().setPort(port);
         SoundPage* sound = f.showSound();
         Zone2Page* zone2 = f.showZone2();
         f.form->btnConnectClick();
@@ -504,7 +504,7 @@ private slots:
         state.hasZone2 = false;
         sim.setState(state);
         PagesFixture f;
-        f.form->ReceiverPort = port;
+        f.session().setPort(port);
         f.form->btnConnectClick();
 
         QVERIFY(sim.waitForCommand("Z2?", 15000, 5));

@@ -32,7 +32,7 @@ private slots:
         QByteArray next = page("Music", {"\x09One", "\x01Two"});
         f.deliver(next.left(next.lastIndexOf("NSE8")));
         QCOMPARE(items(f.form->ui.lbNSE), before);
-        QCOMPARE(f.form->state().nseLines()[0], QStringLiteral("NSE0Music"));
+        QCOMPARE(f.state().nseLines()[0], QStringLiteral("NSE0Music"));
 
         // Row 8 alone shows the stored rows of the new page with it.
         f.deliver("NSE8\x01Last\r");
@@ -98,7 +98,7 @@ private slots:
                           list->visualItemRect(list->item(row)).center());
         if (!wire.isEmpty()) {
             QVERIFY(f.peer->waitForReceivedSize(wire.size()));
-            QCOMPARE(f.form->state().currentSource(), srcUndefined);
+            QCOMPARE(f.state().currentSource(), srcUndefined);
         }
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
@@ -182,7 +182,7 @@ private slots:
         QTest::mouseClick(f.form->findChild<QAbstractButton*>(control), Qt::LeftButton);
         QVERIFY(f.peer->waitForReceivedSize(wire.size()));
         QCOMPARE(f.peer->received(), wire);
-        QCOMPARE(f.form->state().needNSE(), needNse);
+        QCOMPARE(f.state().needNSE(), needNse);
     }
 };
 

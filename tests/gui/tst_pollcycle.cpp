@@ -21,7 +21,7 @@ public:
 
     explicit LogWatch(FormFixture& f) : f_(f) {
         clock_.start();
-        connect(f.form->Timer, &PollTimer::timeout, this, [this] { ++ticks; });
+        connect(f.session().Timer, &PollTimer::timeout, this, [this] { ++ticks; });
         connect(f.debugForm->ui.Msgs, &QPlainTextEdit::textChanged, this, [this] { look(); });
         seen_ = f.logLines().size();
     }
@@ -44,7 +44,7 @@ private:
         const QStringList lines = f_.logLines();
         for (qsizetype i = seen_; i < lines.size(); ++i) {
             entries.append(
-                {lines[i], f_.form->inTimer(), ticks, f_.boxes.boxIsUp(), clock_.elapsed()});
+                {lines[i], f_.session().inTimer(), ticks, f_.boxes.boxIsUp(), clock_.elapsed()});
         }
         seen_ = lines.size();
     }
@@ -69,6 +69,24 @@ private slots:
                  (QStringList{">>> PWON", ">>> SI?", ">>> MV?", ">>> MU?"}));
         // The next is a read tick with nothing waiting.
         QTRY_COMPARE(f.logLines().value(4), QStringLiteral("-1"));
+    }
+
+    // The receiver may drop a line that comes too soon: lines leave at least 50 ms apart, the
+    // queries of one tick too, and the first after "PWON" a second after it.
+    void linesAreSpacedForTheReceiver() {
+        FormFixture f;
+        LogWatch watch(f);
+        f.form->btnConnectClick();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.find(QStringLiteral(">>> MU?")), 3000);
+        const qint64 powerOn = watch.find(QStringLiteral(">>> PWON"))->atMs;
+        const qint64 source = watch.find(QStringLiteral(">>> SI?"))->atMs;
+        const qint64 volume = watch.find(QStringLiteral(">>> MV?"))->atMs;
+        const qint64 mute = watch.find(QStringLiteral(">>> MU?"))->atMs;
+        QVERIFY2(source - powerOn >= 995, qPrintable(QString::number(source - powerOn)));
+        QVERIFY2(volume - source >= 48, qPrintable(QString::number(volume - source)));
+        QVERIFY2(mute - volume >= 48, qPrintable(QString::number(mute - volume)));
+        QVERIFY(f.peer->waitForReceivedSize(17));
+        QCOMPARE(f.peer->received(), QByteArray("PWON\rSI?\rMV?\rMU?\r"));
     }
 
     void queryTick_data() {
@@ -128,9 +146,9 @@ private slots:
         for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF"}) {
             f.state().HandleResponse(line);
         }
-        f.form->Timer->Tag = 0;
-        f.form->TimerTimer();
-        QCOMPARE(f.form->Timer->Tag, 1);
+        f.session().Timer->Tag = 0;
+        f.session().TimerTimer();
+        QCOMPARE(f.session().Timer->Tag, 1);
         if (!wire.isEmpty()) {
             QVERIFY(f.peer->waitForReceivedSize(wire.size()));
         }
@@ -152,25 +170,25 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         f.peer->send("MV50\r");
         QTest::qWait(30);
-        f.form->Timer->Tag = 0;
+        f.session().Timer->Tag = 0;
         QList<int> phases;
         bool suspended = false;
         QTimer::singleShot(0, f.form, [&] {
-            suspended = f.stationForm->isVisible() && !f.form->pollAllowed();
-            f.form->TimerTimer();
-            phases << f.form->Timer->Tag;
-            f.form->TimerTimer();
-            phases << f.form->Timer->Tag;
+            suspended = f.stationForm->isVisible() && !f.session().pollAllowed();
+            f.session().TimerTimer();
+            phases << f.session().Timer->Tag;
+            f.session().TimerTimer();
+            phases << f.session().Timer->Tag;
             f.stationForm->reject();
         });
         f.form->sbAddStationClick();
         QVERIFY(suspended);
         QCOMPARE(phases, (QList<int>{1, 0}));
-        QVERIFY(!f.form->inTimer());
+        QVERIFY(!f.session().inTimer());
         QTest::qWait(30);
         QVERIFY(f.peer->received().isEmpty());
         QVERIFY(f.logLines().isEmpty());
-        QVERIFY(f.form->state().needVolume());  // the line waits for a tick that may read
+        QVERIFY(f.state().needVolume());  // the line waits for a tick that may read
     }
 
     void linesAreCutAtCarriageReturnsAcrossReads() {
@@ -179,19 +197,23 @@ private slots:
         f.state().setNeedVolume(true);
         f.deliver("MV50\rMUOFF\rSITU");
         QCOMPARE(f.logLines(), (QStringList{"15", "<<< MV50", "<<< MUOFF"}));
-        QCOMPARE(f.form->partialLine(), QByteArray("SITU"));
-        QCOMPARE(f.form->state().currentSource(), srcUndefined);
+        QCOMPARE(f.session().partialLine(), QByteArray("SITU"));
+        QCOMPARE(f.state().currentSource(), srcUndefined);
         f.deliver("NER\r\r\rMV4");
         QCOMPARE(f.logLines().mid(3), (QStringList{"9", "<<< SITUNER"}));
-        QCOMPARE(f.form->state().currentSource(), srcTuner);
+        QCOMPARE(f.state().currentSource(), srcTuner);
         QCOMPARE(f.form->ui.pbVolume->value(), 50);
-        QCOMPARE(f.form->state().muteState(), 2);
+        QCOMPARE(f.state().muteState(), 2);
 
-        // A reconnect keeps the partial line.
+        // A new connection starts without the old one's partial line: its first line is its own.
         f.form->btnConnectClick();
         QVERIFY(f.peer->waitForConnections(2));
-        f.form->Timer->setEnabled(false);
-        QCOMPARE(f.form->partialLine(), QByteArray("MV4"));
+        f.session().Timer->setEnabled(false);
+        QCOMPARE(f.session().partialLine(), QByteArray());
+        f.debugForm->ui.Msgs->clear();
+        f.deliver("MUON\r");
+        QCOMPARE(f.logLines(), (QStringList{"5", "<<< MUON"}));
+        QCOMPARE(f.state().muteState(), 1);
     }
 
     // A receiver that ends its lines with CR LF puts the LF at the start of the next line; each
@@ -210,8 +232,8 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         QElapsedTimer clock;
         clock.start();
-        f.form->Timer->Tag = 1;
-        f.form->TimerTimer();
+        f.session().Timer->Tag = 1;
+        f.session().TimerTimer();
         QVERIFY(clock.elapsed() >= 90);
         QCOMPARE(f.logLines(), QStringList{"-1"});
     }
@@ -222,16 +244,16 @@ private slots:
         QTest::qWait(1000);  // a link that lasted: its loss is not taken for a refusal
         f.peer->closeNewest();
         QTest::qWait(30);
-        f.form->Timer->Tag = 1;
-        f.form->TimerTimer();
+        f.session().Timer->Tag = 1;
+        f.session().TimerTimer();
         QCOMPARE(f.logLines(),
                  (QStringList{"0", "Connection lost: The receiver closed the connection."}));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
         // The connection is let go and the poll stops until a new one.
         QVERIFY(f.peer->waitForEndOfFile(0));
-        QVERIFY(!f.form->socketOpen());
-        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(!f.session().hasSocket());
+        QVERIFY(!f.session().Timer->isEnabled());
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 
@@ -245,12 +267,12 @@ private slots:
         // The click lands while the first line is being dispatched; a nested tick of the running
         // timer ends its wait.
         QTimer::singleShot(0, f.form, [&] { f.form->ui.btnStandby->click(); });
-        f.form->Timer->setEnabled(true);
-        f.form->Timer->Tag = 1;
+        f.session().Timer->setEnabled(true);
+        f.session().Timer->Tag = 1;
         QElapsedTimer clock;
         clock.start();
-        f.form->TimerTimer();
-        f.form->Timer->setEnabled(false);
+        f.session().TimerTimer();
+        f.session().Timer->setEnabled(false);
         QVERIFY(clock.elapsed() < 3000);
         QVERIFY(f.peer->waitForReceivedSize(10));
         QTest::qWait(30);
@@ -261,11 +283,11 @@ private slots:
         QCOMPARE(log.mid(3),
                  (QStringList{"<<< MUOFF", "<<< SICD", "<<< BDSTATUS ABCDEFGHIJK0012XYZ0345"}));
         QCOMPARE(f.form->ui.pbVolume->value(), 50);
-        QCOMPARE(f.form->state().muteState(), 2);
-        QCOMPARE(f.form->state().currentSource(), srcCD);
+        QCOMPARE(f.state().muteState(), 2);
+        QCOMPARE(f.state().currentSource(), srcCD);
         QCOMPARE(f.form->panelText(2), QStringLiteral("TRACK 0012"));
-        QVERIFY(f.form->pollAllowed());
-        QVERIFY(!f.form->inTimer());
+        QVERIFY(f.session().pollAllowed());
+        QVERIFY(!f.session().inTimer());
     }
 
     // The same order of lines comes out whether the command waits or not; what shows the wait is
@@ -277,10 +299,10 @@ private slots:
         f.peer->send("MV50\rMUOFF\r");
         QTest::qWait(30);
         QTimer::singleShot(0, f.form, [&] { f.form->ui.btnStandby->click(); });
-        f.form->Timer->setEnabled(true);
-        f.form->Timer->Tag = 1;
-        f.form->TimerTimer();
-        f.form->Timer->setEnabled(false);
+        f.session().Timer->setEnabled(true);
+        f.session().Timer->Tag = 1;
+        f.session().TimerTimer();
+        f.session().Timer->setEnabled(false);
         QVERIFY(f.peer->waitForReceivedSize(10));
         const LogWatch::Entry* sent = watch.find(QStringLiteral(">>> PWSTANDBY"));
         QVERIFY(sent);
@@ -307,21 +329,21 @@ private slots:
         });
         // Should the wait outlive the close, end it from here so that the test can fail.
         QTimer::singleShot(3000, f.form, [&] {
-            if (f.form->inTimer()) {
+            if (f.session().inTimer()) {
                 rescued = true;
-                f.form->Timer->setEnabled(false);
+                f.session().Timer->setEnabled(false);
             }
         });
-        f.form->Timer->setEnabled(true);
-        f.form->Timer->Tag = 1;
+        f.session().Timer->setEnabled(true);
+        f.session().Timer->Tag = 1;
         QElapsedTimer clock;
         clock.start();
-        f.form->TimerTimer();
+        f.session().TimerTimer();
         QVERIFY(closed);
         QVERIFY2(!rescued, "the command kept waiting after the window had closed");
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!f.form->Timer->isEnabled());
-        QVERIFY(!f.form->inTimer());
+        QVERIFY(!f.session().Timer->isEnabled());
+        QVERIFY(!f.session().inTimer());
         QTest::qWait(100);
         QCOMPARE(f.peer->received(), QByteArray());
         QVERIFY(f.peer->waitForEndOfFile(0));
@@ -359,20 +381,20 @@ private slots:
             // The rest of the line arrives while the first line is dispatched; a tick comes.
             f.peer->send("CD\r");
             QTest::qSleep(50);
-            f.form->TimerTimer();
+            f.session().TimerTimer();
             nestedRan = true;
         });
-        f.form->Timer->Tag = 1;
-        f.form->TimerTimer();
+        f.session().Timer->Tag = 1;
+        f.session().TimerTimer();
         QVERIFY(nestedRan);
         QCOMPARE(f.logLines(), (QStringList{"13", "<<< MV50", "<<< MUOFF"}));
-        QCOMPARE(f.form->partialLine(), QByteArray("SI"));
+        QCOMPARE(f.session().partialLine(), QByteArray("SI"));
         QCOMPARE(f.peer->received(), QByteArray());  // nor did it send queries
 
-        f.form->Timer->Tag = 1;
-        f.form->TimerTimer();
+        f.session().Timer->Tag = 1;
+        f.session().TimerTimer();
         QCOMPARE(f.logLines().mid(3), (QStringList{"3", "<<< SICD"}));
-        QCOMPARE(f.form->state().currentSource(), srcCD);
+        QCOMPARE(f.state().currentSource(), srcCD);
     }
 
     // After a refused reconnect the old timer still runs. A failed send shows its box, and no
@@ -387,11 +409,11 @@ private slots:
             QVERIFY(probe.listen(QHostAddress::LocalHost));
             closedPort = probe.serverPort();
         }
-        f.form->ReceiverPort = closedPort;
+        f.session().setPort(closedPort);
         f.form->btnConnectClick();
         QCOMPARE(f.boxes.boxes.size(), 1);
         QVERIFY(f.boxes.texts().first().startsWith("Connect socket error = "));
-        QVERIFY(f.form->Timer->isEnabled());
+        QVERIFY(f.session().Timer->isEnabled());
 
         f.boxes.answerAfterMs = 900;  // three ticks while the box is up
         LogWatch watch(f);
@@ -402,7 +424,7 @@ private slots:
         for (const LogWatch::Entry& entry : watch.entries) {
             QVERIFY2(!entry.boxUp, qPrintable("logged while the box was up: " + entry.line));
         }
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
         QTRY_VERIFY(watch.entries.size() >= 1);
         QVERIFY(watch.entries.first().line.startsWith(">>> socket error : ") ||
                 watch.entries.first().line == "-1");
@@ -418,11 +440,11 @@ private slots:
         burst += "MUON\r";
         f.peer->send(burst);
         QTest::qWait(50);
-        f.form->Timer->Tag = 1;
-        f.form->TimerTimer();
+        f.session().Timer->Tag = 1;
+        f.session().TimerTimer();
         QCOMPARE(f.logLines().value(0), QString::number(burst.size()));
-        QCOMPARE(f.form->state().muteState(), 1);
-        QVERIFY(f.form->partialLine().isEmpty());
+        QCOMPARE(f.state().muteState(), 1);
+        QVERIFY(f.session().partialLine().isEmpty());
     }
 };
 

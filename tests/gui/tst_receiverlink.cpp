@@ -17,12 +17,12 @@ private slots:
         QCOMPARE(f.logLines().value(0), QStringLiteral(">>> PWON"));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(0, 128, 0));
-        QVERIFY(f.form->pollAllowed());
-        QVERIFY(f.form->state().needVolume());
-        QVERIFY(!f.form->state().needBDStatus());
-        QCOMPARE(f.form->state().muteState(), 0);
-        QVERIFY(f.form->Timer->isEnabled());
-        QCOMPARE(f.form->Timer->interval(), 300);
+        QVERIFY(f.session().pollAllowed());
+        QVERIFY(f.state().needVolume());
+        QVERIFY(!f.state().needBDStatus());
+        QCOMPARE(f.state().muteState(), 0);
+        QVERIFY(f.session().Timer->isEnabled());
+        QCOMPARE(f.session().Timer->interval(), 300);
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 
@@ -37,10 +37,10 @@ private slots:
             QStringList{"127.0.0.9 is unreachable, check IP address and network connections."});
         QCOMPARE(f.boxes.boxes.first().icon, QMessageBox::Warning);
         QCOMPARE(f.logLines(), QStringList{"kept"});
-        QVERIFY(!f.form->socketOpen());
+        QVERIFY(!f.session().hasSocket());
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
-        QVERIFY(f.form->pollAllowed());
-        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(f.session().pollAllowed());
+        QVERIFY(!f.session().Timer->isEnabled());
         QCOMPARE(f.peer->connectionCount(), 0);
     }
 
@@ -68,28 +68,28 @@ private slots:
             TestPeer gone;
             closedPort = gone.port();
         }
-        f.form->ReceiverPort = closedPort;
+        f.session().setPort(closedPort);
         f.form->btnConnectClick();
         QCOMPARE(f.boxes.texts().value(0).section(u'\n', 0, 0),
                  QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
-        QVERIFY(!f.form->pollAllowed());
-        QVERIFY(f.form->socketOpen());
+        QVERIFY(!f.session().pollAllowed());
+        QVERIFY(f.session().hasSocket());
 
         // The next command goes to the unconnected socket and polling is allowed again.
-        f.form->SendCommand("PWON");
+        f.session().SendCommand("PWON");
         QCOMPARE(f.boxes.boxes.size(), 2);
         QVERIFY(f.boxes.texts().last().startsWith("Send socket error = "));
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
     }
 
     void sendBeforeAnyConnection() {
         FormFixture f;
-        f.form->SendCommand("PWON");
+        f.session().SendCommand("PWON");
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Send socket error = %1").arg(EBADF)});
         QVERIFY(f.logLines().isEmpty());
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
     }
 
     void secondConnectLetsTheFirstGo() {
@@ -102,7 +102,7 @@ private slots:
         QVERIFY(f.peer->waitForReceivedSize(5));
         QCOMPARE(f.peer->receivedOn(1), QByteArray("PWON\r"));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("CONNECTED"));
-        QCOMPARE(f.form->state().currentSource(), srcCD);  // the source is not forgotten
+        QCOMPARE(f.state().currentSource(), srcCD);  // the source is not forgotten
     }
 
     void closingTheWindowClosesTheConnection() {
@@ -110,7 +110,7 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         f.form->close();
         QVERIFY(f.peer->waitForEndOfFile(0));
-        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(!f.session().Timer->isEnabled());
     }
 
     void sendAfterTheReceiverHungUpShowsTheError() {
@@ -121,12 +121,12 @@ private slots:
         // The first line after the hang-up may still be taken by the local stack; a later one
         // fails, and the program must live to show the box.
         for (int i = 0; i < 5 && f.boxes.boxes.isEmpty(); ++i) {
-            f.form->SendCommand("MVUP");
+            f.session().SendCommand("MVUP");
         }
         QCOMPARE(f.boxes.texts().value(0), QStringLiteral("Send socket error = %1").arg(EPIPE));
         // The failed send also ends the link: shown at once, and said why.
-        QVERIFY(!f.form->linkUp());
-        QVERIFY(!f.form->socketOpen());
+        QVERIFY(!f.state().linkUp());
+        QVERIFY(!f.session().hasSocket());
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QCOMPARE(f.form->ui.pnConnectStatus->palette().color(QPalette::Window), QColor(255, 0, 0));
         QVERIFY(
@@ -140,10 +140,10 @@ private slots:
         for (int panel = 0; panel < 3; ++panel) {
             f.state().setStatusText(panel, "x");
         }
-        f.form->SendSourceCommand("SICD");
+        f.session().SendSourceCommand("SICD");
         QVERIFY(f.peer->waitForReceivedSize(5));
         QCOMPARE(f.peer->received(), QByteArray("SICD\r"));
-        QCOMPARE(f.form->state().currentSource(), srcUndefined);
+        QCOMPARE(f.state().currentSource(), srcUndefined);
         for (int panel = 0; panel < 3; ++panel) {
             QCOMPARE(f.form->panelText(panel), QString());
         }
@@ -152,13 +152,13 @@ private slots:
 
     void logFollowsTheDiagnosticWindow() {
         FormFixture f;
-        f.form->LogMessage("shown");
+        f.debugForm->LogMessage("shown");
         f.debugForm->ui.cbPause->setChecked(true);
-        f.form->LogMessage("paused");
+        f.debugForm->LogMessage("paused");
         f.debugForm->ui.cbPause->setChecked(false);
-        f.form->LogMessage("resumed");
+        f.debugForm->LogMessage("resumed");
         f.debugForm->hide();
-        f.form->LogMessage("hidden");
+        f.debugForm->LogMessage("hidden");
         QCOMPARE(f.logLines(), (QStringList{"shown", "resumed"}));
     }
 };

@@ -53,7 +53,7 @@ private slots:
         f.setSource(TSource(source));
         f.state().setStatusText(0, "before");
         f.deliver(line + "\r");
-        QCOMPARE(int(f.form->state().currentSource()), sourceAfter);
+        QCOMPARE(int(f.state().currentSource()), sourceAfter);
         QCOMPARE(f.form->panelText(0), expected(panel0));
         for (QPushButton* button : {f.form->ui.btnNext, f.form->ui.btnPrev, f.form->ui.btnPlay,
                                     f.form->ui.btnStop, f.form->ui.btnRand}) {
@@ -61,7 +61,7 @@ private slots:
         }
         QCOMPARE(f.form->ui.btnTuneUp->isEnabled(), bandStep);
         QCOMPARE(f.form->ui.btnTuneDown->isEnabled(), bandStep);
-        QCOMPARE(f.form->state().needBDStatus(), needDisc);
+        QCOMPARE(f.state().needBDStatus(), needDisc);
         QCOMPARE(f.logLines(), (QStringList{QString::number(line.size() + 1),
                                             "<<< " + QString::fromLatin1(line)}));
     }
@@ -107,7 +107,7 @@ private slots:
         f.state().setStatusText(0, "before");
         f.state().setStatusText(1, "before");
         f.deliver(lines);
-        QCOMPARE(int(f.form->state().currentSource()), sourceAfter);
+        QCOMPARE(int(f.state().currentSource()), sourceAfter);
         QCOMPARE(f.form->panelText(0), expected(panel0));
         QCOMPARE(f.form->panelText(1), expected(panel1));
     }
@@ -152,7 +152,7 @@ private slots:
         f.deliver(line + "\r");
         QCOMPARE(f.form->panelText(1), expected(panel1));
         QCOMPARE(f.form->panelText(2), expected(panel2));
-        QCOMPARE(f.form->state().needBDStatus(), needDisc);
+        QCOMPARE(f.state().needBDStatus(), needDisc);
     }
 
     void volumeAndMute_data() {
@@ -186,8 +186,8 @@ private slots:
         f.state().setMuteState(0);
         f.deliver(line + "\r");
         QCOMPARE(f.form->ui.pbVolume->value(), volume);
-        QCOMPARE(f.form->state().needVolume(), needVolume);
-        QCOMPARE(f.form->state().muteState(), mute);
+        QCOMPARE(f.state().needVolume(), needVolume);
+        QCOMPARE(f.state().muteState(), mute);
     }
 
     void linesAreLoggedAsReceivedUpToTheNul() {
@@ -202,10 +202,10 @@ private slots:
                                             "<<< nse3\x01"
                                             "Folder ",
                                             "<<< NSE", "<<< NSE9x", "<<< MUON"}));
-        QCOMPARE(f.form->state().nseLines()[3], QStringLiteral("nse3\x01"
-                                                               "Folder"));
-        QCOMPARE(f.form->state().muteState(), 1);
-        QCOMPARE(f.form->state().currentSource(), srcCD);
+        QCOMPARE(f.state().nseLines()[3], QStringLiteral("nse3\x01"
+                                                         "Folder"));
+        QCOMPARE(f.state().muteState(), 1);
+        QCOMPARE(f.state().currentSource(), srcCD);
     }
 };
 

@@ -3,6 +3,8 @@
 #include "formfixture.h"
 #include "simulatorrunner.h"
 
+#include <QTimer>
+
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <cerrno>
@@ -18,7 +20,7 @@ struct SimulatedSetup : FormFixture {
     QList<bool> linkChanges;  // up or down, each time the link changed
 
     explicit SimulatedSetup(bool show = true) : FormFixture(show) {
-        form->ReceiverPort = receiver.start();
+        session().setPort(receiver.start());
         QObject::connect(&state(), &ReceiverState::changed, form, [this](auto what) {
             if (what & ReceiverState::Link) {
                 linkChanges << state().linkUp();
@@ -41,7 +43,8 @@ struct SimulatedSetup : FormFixture {
     // Connected, and the poll has had time to learn what the receiver plays.
     bool connect() {
         form->btnConnectClick();
-        return receiver.waitForCommand("PWON") && receiver.waitForCommand("MU?") && form->linkUp();
+        return receiver.waitForCommand("PWON") && receiver.waitForCommand("MU?") &&
+               state().linkUp();
     }
     // The receiver drops the link and refuses every attempt to get back to it.
     void loseLinkAndRefuseAttempts() {
@@ -101,12 +104,12 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(s.status(), QStringLiteral("NOT CONNECTED"), 3000);
         QCOMPARE(s.colour(), Red);
-        QVERIFY(!s.form->linkUp());
-        QVERIFY(!s.form->socketOpen());
+        QVERIFY(!s.state().linkUp());
+        QVERIFY(!s.session().hasSocket());
         QCOMPARE(s.linesStartingWith("Connection lost: "), QStringList{logged});
         QVERIFY(s.boxes.boxes.isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(s.form->linkUp(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state().linkUp(), 3000);
         QCOMPARE(s.status(), QStringLiteral("CONNECTED"));
         QCOMPARE(s.colour(), Green);
         // Nothing but the loss and the attempt between the two: no read, no query.
@@ -208,28 +211,64 @@ private slots:
         const qsizetype attempts = s.linesStartingWith("Reconnect attempt").size();
         QTest::qWait(3500);
         QCOMPARE(s.linesStartingWith("Reconnect attempt").size(), attempts);
-        QVERIFY(!s.form->linkUp());
+        QVERIFY(!s.state().linkUp());
         if (!closeWindow) {
             s.receiver.setFaults({});
             s.form->btnConnectClick();  // exactly the Connect of old: the receiver is switched on
             QVERIFY(s.receiver.waitForCommand("PWON"));
-            QVERIFY(s.form->linkUp());
+            QVERIFY(s.state().linkUp());
         }
     }
 
-    // A button pressed while the link is lost does what it did before any connect: one box for
-    // each line it sends.
+    // A button pressed while the link is lost tells its user once, in the box of its first line.
+    // The rest of its lines never go out, also when the link comes back while the box is open.
     void buttonWhileLost() {
         SimulatedSetup s;
+        s.session().setReconnectSecond(100);  // pauses of 0.1, 0.2, 0.4 ... s
         QVERIFY(s.connect());
-        QTest::qWait(1200);
         s.loseLinkAndRefuseAttempts();
-        QTRY_VERIFY_WITH_TIMEOUT(!s.form->linkUp(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state().linkUp(), 3000);
+        s.receiver.clearRecord();
+        s.boxes.answerAfterMs = 2500;
+        QTimer::singleShot(300, s.form, [&] { s.receiver.setFaults({}); });
+        bool backWhileTheBoxWasUp = false;
+        QTimer::singleShot(2000, s.form, [&] { backWhileTheBoxWasUp = s.state().linkUp(); });
         s.form->btnVolUpClick();
         const QString noSocket = QStringLiteral("Send socket error = %1").arg(EBADF);
-        QCOMPARE(s.boxes.texts(), (QStringList{noSocket, noSocket}));
-        QVERIFY(s.form->pollAllowed());
-        QCOMPARE(s.status(), QStringLiteral("NOT CONNECTED"));
+        QCOMPARE(s.boxes.texts(), QStringList{noSocket});
+        QVERIFY(backWhileTheBoxWasUp);
+        QCOMPARE(s.linesStartingWith("Not sent after"),
+                 QStringList{"Not sent after the failed command: MVUP"});
+        QVERIFY(s.session().pollAllowed());
+        QTest::qWait(700);
+        QVERIFY(!s.receiver.receivedCommands().contains("MVUP"));
+        QVERIFY(!s.receiver.receivedCommands().contains("MUOFF"));
+        QCOMPARE(s.status(), QStringLiteral("CONNECTED"));
+    }
+
+    // After a lost link the source the program believed is stale: Connect asks it again (a
+    // Connect on a live link does not, see tst_receiverlink).
+    void connectAfterALostLinkAsksTheSource() {
+        SimulatedSetup s;
+        s.session().setAutoReconnect(false);
+        SimulatedState onCD = s.receiver.state();
+        onCD.source = "CD";
+        s.receiver.setState(onCD);
+        QVERIFY(s.connect());
+        QTRY_COMPARE(s.state().currentSource(), srcCD);
+        s.receiver.dropConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state().linkUp(), 3000);
+        // Meanwhile the receiver was switched to its tuner.
+        SimulatedState onTuner = s.receiver.state();
+        onTuner.source = "TUNER";
+        s.receiver.setState(onTuner);
+        s.receiver.clearRecord();
+        s.form->btnConnectClick();
+        QVERIFY(s.receiver.waitForCommand("SI?"));
+        QTRY_VERIFY(s.state().currentSource() != srcCD &&
+                    s.state().currentSource() != srcUndefined);
+        QVERIFY(!s.form->ui.btnPlay->isEnabled());
+        QVERIFY(s.form->ui.btnTuneUp->isEnabled());
     }
 
     // Options/Auto_Reconnect, read like Device/Port and never written.
@@ -257,7 +296,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.status(), QStringLiteral("NOT CONNECTED"), 3000);
         QCOMPARE(s.linesStartingWith("Connection lost: ").size(), 1);
         QTest::qWait(2000);
-        QCOMPARE(s.form->linkUp(), reconnects);
+        QCOMPARE(s.state().linkUp(), reconnects);
         QCOMPARE(s.receiver.hasClient(), reconnects);
         s.form->close();
         QVERIFY(ini.open(QIODevice::ReadOnly));

@@ -51,41 +51,71 @@ quint16 closedPort() {
 class TestReconnect : public QObject {
     Q_OBJECT
 private slots:
-    // Events: 'o' a link opened, 'l' lost after a while, 'q' lost within a second of opening,
-    // 'p' the pause before the next attempt (its seconds go into the result), 's' stopped.
+    // Events: 'o' a link opened, 'a' the receiver said something on it, 'l' lost 5 s after
+    // opening, 'L' lost after 61 s, 'q' lost within a second of opening, 'p' the pause before the
+    // next attempt (its seconds go into the result), 's' stopped. For each loss: whether it was
+    // closed at once, and whether the log warns of another program taking the link.
     void schedule_data() {
         QTest::addColumn<QString>("events");
         QTest::addColumn<QList<int>>("pauses");
         QTest::addColumn<QList<bool>>("closedAtOnce");
+        QTest::addColumn<QList<bool>>("warned");
         QTest::newRow("grows to 30 s and stays there")
-            << "olppppppp" << QList<int>{1, 2, 4, 8, 16, 30, 30} << QList<bool>{false};
-        QTest::newRow("a link that lasted starts again at 1 s")
-            << "olpppolp" << QList<int>{1, 2, 4, 1} << QList<bool>{false, false};
+            << "oaLppppppp" << QList<int>{1, 2, 4, 8, 16, 30, 30} << QList<bool>{false}
+            << QList<bool>{false};
+        QTest::newRow("a link that answered for a minute starts again at 1 s")
+            << "oaLpppoaLp" << QList<int>{1, 2, 4, 1} << QList<bool>{false, false}
+            << QList<bool>{false, false};
+        QTest::newRow("a minute without a word keeps it growing")
+            << "oaLpppoLp" << QList<int>{1, 2, 4, 8} << QList<bool>{false, false}
+            << QList<bool>{false, false};
+        QTest::newRow("links taken away within a minute keep it growing, warned once")
+            << "oalpoalpoalpoalpoalp" << QList<int>{1, 2, 4, 8, 16}
+            << QList<bool>{false, false, false, false, false}
+            << QList<bool>{false, false, true, false, false};
         QTest::newRow("openings closed at once keep it growing")
-            << "olpoqpoqpoqp" << QList<int>{1, 2, 4, 8} << QList<bool>{false, true, true, true};
+            << "oaLpoqpoqpoqp" << QList<int>{1, 2, 4, 8} << QList<bool>{false, true, true, true}
+            << QList<bool>{false, false, false, true};
+        QTest::newRow("a link that lasted ends the warning; it may come again")
+            << "oalpoalpoalpoaLpoalpoalpoalp" << QList<int>{1, 2, 4, 1, 2, 4, 8}
+            << QList<bool>{false, false, false, false, false, false, false}
+            << QList<bool>{false, false, true, false, false, false, true};
         QTest::newRow("stopped starts again at 1 s")
-            << "olppspolp" << QList<int>{1, 2, 1, 1} << QList<bool>{false, false};
+            << "oaLppspoaLp" << QList<int>{1, 2, 1, 1} << QList<bool>{false, false}
+            << QList<bool>{false, false};
     }
     void schedule() {
         QFETCH(QString, events);
         QFETCH(QList<int>, pauses);
         QFETCH(QList<bool>, closedAtOnce);
+        QFETCH(QList<bool>, warned);
         ReconnectSchedule schedule;
         qint64 now = 10000;
         QList<int> gotPauses;
         QList<bool> gotAtOnce;
+        QList<bool> gotWarned;
+        const auto lose = [&](qint64 after) {
+            now += after;
+            const ReconnectSchedule::Loss loss = schedule.lost(now);
+            gotAtOnce << loss.closedAtOnce;
+            gotWarned << loss.warnTakenOver;
+        };
         for (QChar event : events) {
             switch (event.toLatin1()) {
                 case 'o':
                     schedule.opened(now);
                     break;
+                case 'a':
+                    schedule.answered();
+                    break;
                 case 'l':
-                    now += 5000;
-                    gotAtOnce << schedule.lost(now);
+                    lose(5000);
+                    break;
+                case 'L':
+                    lose(ReconnectSchedule::LastedMs + 1000);
                     break;
                 case 'q':
-                    now += ReconnectSchedule::ClosedAtOnceMs - 1;
-                    gotAtOnce << schedule.lost(now);
+                    lose(ReconnectSchedule::ClosedAtOnceMs - 1);
                     break;
                 case 'p':
                     gotPauses << schedule.nextPauseSeconds();
@@ -98,6 +128,7 @@ private slots:
         }
         QCOMPARE(gotPauses, pauses);
         QCOMPARE(gotAtOnce, closedAtOnce);
+        QCOMPARE(gotWarned, warned);
     }
 
     // Refused, then taken: the first attempt comes after 1 s, the second 2 s after it failed
@@ -110,7 +141,7 @@ private slots:
         QSignalSpy connected(&reconnect, &AutoReconnect::connected);
         reconnect.linkOpened("127.0.0.1", port);
         QTest::qWait(int(ReconnectSchedule::ClosedAtOnceMs));
-        QVERIFY(!reconnect.linkLost());
+        QVERIFY(!reconnect.linkLost().closedAtOnce);
         QElapsedTimer clock;
         clock.start();
         reconnect.retryLater();

@@ -28,10 +28,14 @@ const QString ReceiverSide = QStringLiteral("mrd1");
 const QString ReceiverAddress = QStringLiteral("198.18.0.2");
 
 // The goals: a lost link is shown within 20 s after a command that is never acknowledged and
-// within 30 s when idle; the link is back within 35 s after the receiver returns.
+// within 30 s when idle (the system's own timers find it); the link is back within the longest
+// pause of the reconnect schedule and one attempt after the receiver returns. The program in the
+// test process runs its reconnect schedule ten times faster: one of its seconds is 100 ms.
 constexpr int LostAfterCommandMs = 20000;
 constexpr int LostWhenIdleMs = 30000;
-constexpr int BackAfterReturnMs = 35000;
+constexpr int ScheduleSecondMs = 100;
+constexpr int BackAfterReturnMs =
+    ReconnectSchedule::LongestPauseSeconds * ScheduleSecondMs + AutoReconnect::AttemptLimitMs + 2000;
 
 QString namespaceReason;  // why the test cannot make its network, or empty
 
@@ -201,7 +205,8 @@ private slots:
         }
         QVERIFY2(why.isEmpty(), qPrintable(why));
         f_ = std::make_unique<FormFixture>();
-        f_->form->ReceiverPort = 23;
+        f_->session().setPort(23);
+        f_->session().setReconnectSecond(ScheduleSecondMs);
         f_->form->ui.edIPAddr->setText(ReceiverAddress);
     }
 
@@ -212,14 +217,14 @@ private slots:
         const qsizetype from = receiver_.mark();
         f_->form->btnConnectClick();
         QVERIFY(receiver_.waitForOutput("<<< PWON", from, 5000));
-        QVERIFY(f_->form->linkUp());
+        QVERIFY(f_->state().linkUp());
         waitUntilIdle();
         QVERIFY(receiver_.vanish());
         const qsizetype logFrom = f_->logLines().size();
         QElapsedTimer clock;
         clock.start();
         f_->form->btnVolUpClick();
-        QTRY_VERIFY_WITH_TIMEOUT(!f_->form->linkUp(), LostAfterCommandMs + 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f_->state().linkUp(), LostAfterCommandMs + 5000);
         const qint64 shownAfter = clock.elapsed();
         qInfo("lost link shown %lld ms after the unacknowledged command", shownAfter);
         QVERIFY2(shownAfter <= LostAfterCommandMs, qPrintable(QString::number(shownAfter)));
@@ -237,7 +242,8 @@ private slots:
     }
 
     // While it is away the attempts fail quietly, one log line each, at growing pauses. Once the
-    // pauses are 30 s it comes back, just after an attempt failed: the worst case for the goal.
+    // pauses are the longest it comes back, just after an attempt failed: the worst case for the
+    // goal.
     void backAfterAPowerCut() {
         QTRY_VERIFY_WITH_TIMEOUT(!linesStartingWith("Reconnect attempt 5 failed").isEmpty(), 60000);
         const QStringList attempts = linesStartingWith("Reconnect attempt ");
@@ -255,7 +261,7 @@ private slots:
         QVERIFY(receiver_.comeBack());
         QElapsedTimer clock;
         clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(f_->form->linkUp(), BackAfterReturnMs + 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f_->state().linkUp(), BackAfterReturnMs + 5000);
         const qint64 backAfter = clock.elapsed();
         qInfo("connected again %lld ms after the receiver returned", backAfter);
         QVERIFY2(backAfter <= BackAfterReturnMs, qPrintable(QString::number(backAfter)));
@@ -280,7 +286,7 @@ private slots:
         QVERIFY(receiver_.vanish());
         QElapsedTimer clock;
         clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(!f_->form->linkUp(), LostWhenIdleMs + 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f_->state().linkUp(), LostWhenIdleMs + 5000);
         const qint64 shownAfter = clock.elapsed();
         qInfo("idle: lost link shown %lld ms after the receiver vanished", shownAfter);
         QVERIFY2(shownAfter <= LostWhenIdleMs, qPrintable(QString::number(shownAfter)));
@@ -294,7 +300,7 @@ private slots:
     void connectStopsTheAttempts() {
         const qsizetype logFrom = f_->logLines().size();
         QTRY_VERIFY_WITH_TIMEOUT(
-            !linesStartingWith("Reconnect attempt 1 failed", logFrom).isEmpty(), 10000);
+            !linesStartingWith("Reconnect attempt 1 failed", logFrom).isEmpty(), 15000);
         f_->form->btnConnectClick();
         QCOMPARE(f_->boxes.boxes.size(), 1);
         const QStringList box = f_->boxes.texts().first().split(u'\n');
@@ -307,15 +313,16 @@ private slots:
         // Connect emptied the log; an attempt after it would show there.
         const qsizetype from = receiver_.mark();
         QVERIFY(receiver_.comeBack());
-        QTest::qWait(8000);  // attempts 2 and 3 were due within 2 + 3 + 4 s of the first
-        QVERIFY(!f_->form->linkUp());
+        // Attempt 2 was due at most one longest pause after the first failed.
+        QTest::qWait(ReconnectSchedule::LongestPauseSeconds * ScheduleSecondMs + 1500);
+        QVERIFY(!f_->state().linkUp());
         QCOMPARE(linesStartingWith("Reconnect attempt "), QStringList());
         QVERIFY(!receiver_.outputSince(from).contains("client connected"));
 
         f_->boxes.boxes.clear();
         f_->form->btnConnectClick();
         QVERIFY(receiver_.waitForOutput("<<< PWON", from, 5000));
-        QVERIFY(f_->form->linkUp());
+        QVERIFY(f_->state().linkUp());
         QVERIFY(f_->boxes.boxes.isEmpty());
         f_->form->close();
         f_.reset();

@@ -103,7 +103,8 @@ struct StartupFixture {
 
     ~StartupFixture() { destroyWindows(); }
 
-    ReceiverState& state() const { return program->state; }
+    ReceiverSession& session() const { return program->session; }
+    ReceiverState& state() const { return program->session.state(); }
 
     QString programPath() const { return folder.filePath(QStringLiteral("merido")); }
     QString iniPath() const { return folder.filePath(QStringLiteral("merido.ini")); }
@@ -183,7 +184,7 @@ private:
     void destroyWindows() {
         updateWatch.reset();
         if (form) {
-            form->Timer->setEnabled(false);
+            session().Timer->setEnabled(false);
         }
         program.reset();
         form = nullptr;

@@ -348,7 +348,7 @@ private slots:
         QCOMPARE(f.releaseServer.requestLines().size(), 0);
         // The receiver was reached on the port the file says.
         QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
-        QCOMPARE(f.form->ReceiverPort, f.peer.port());
+        QCOMPARE(f.session().port(), f.peer.port());
 
         f.form->close();
         const QByteArray after = f.readIni();

@@ -53,16 +53,16 @@ private slots:
         QVERIFY(!f.stationForm->isVisible());
         QVERIFY(!f.debugForm->isVisible());
         QVERIFY(!f.checkUpdateForm->isVisible());
-        QVERIFY(!f.form->socketOpen());
-        QCOMPARE(f.form->state().currentSource(), srcUndefined);
-        QVERIFY(!f.form->inTimer());
-        QVERIFY(f.form->pollAllowed());
-        QVERIFY(!f.form->state().needNSE());
+        QVERIFY(!f.session().hasSocket());
+        QCOMPARE(f.state().currentSource(), srcUndefined);
+        QVERIFY(!f.session().inTimer());
+        QVERIFY(f.session().pollAllowed());
+        QVERIFY(!f.state().needNSE());
         QCOMPARE(f.form->stationCount(), 0);
         QVERIFY(f.form->settingsFile().isEmpty());
         QVERIFY(!f.form->firstShowDone());
         QVERIFY(!f.form->firstActivationDone());
-        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(!f.session().Timer->isEnabled());
         QVERIFY(!f.checkUpdateForm->AllowClose);
         QCOMPARE(f.form->ui.lbWebsite->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QVERIFY(!QFile::exists(f.iniPath()));
@@ -221,15 +221,15 @@ private slots:
         }
         QVERIFY(QTest::qWaitForWindowActive(f.form));
         QVERIFY(f.form->firstActivationDone());
-        const bool socketAfterStart = f.form->socketOpen();
+        const bool socketAfterStart = f.session().hasSocket();
 
         for (int round = 0; round < 2; ++round) {
             QVERIFY(deactivateAndActivateAgain(*f.form));
             QTest::qWait(100);
         }
         QCOMPARE(f.peer.connectionCount(), autoConnect ? 1 : 0);
-        QCOMPARE(f.form->socketOpen(), socketAfterStart);
-        QCOMPARE(f.form->Timer->isEnabled(), autoConnect);
+        QCOMPARE(f.session().hasSocket(), socketAfterStart);
+        QCOMPARE(f.session().Timer->isEnabled(), autoConnect);
         // One reachability probe per connection.
         QCOMPARE(f.pingLog().size(), autoConnect ? 1 : 0);
         QCOMPARE(f.boxes.texts(), QStringList());
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(f.form->isVisible());
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         // The user can still connect by hand.
-        f.form->ReceiverPort = f.peer.port();
+        f.session().setPort(f.peer.port());
         QTest::mouseClick(f.form->ui.btnConnect, Qt::LeftButton);
         QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
     }
@@ -261,7 +261,7 @@ private slots:
         f.writeIni(AutoConnectNoCheck);
         QVERIFY(f.start());
         QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
-        QVERIFY(f.form->Timer->isEnabled());
+        QVERIFY(f.session().Timer->isEnabled());
         QTRY_VERIFY(f.peer.received().contains("SI?\r"));
         QVERIFY(!f.peer.sawEndOfFile(0));
         QSignalSpy closed(f.form, &TForm1::mainWindowClosed);
@@ -270,7 +270,7 @@ private slots:
         clock.start();
         QVERIFY(f.form->close());
         QVERIFY(clock.elapsed() >= 150);
-        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(!f.session().Timer->isEnabled());
         QVERIFY(f.peer.waitForEndOfFile(0));
         QCOMPARE(closed.size(), 1);
         QVERIFY(!f.form->isVisible());
@@ -357,8 +357,8 @@ private slots:
         bool inReadTick = false;
         bool commandHeld = false;
         connect(f.form, &TForm1::mainWindowClosed, &other, [&] {
-            inReadTick = f.form->inTimer();
-            commandHeld = !f.form->pollAllowed();
+            inReadTick = f.session().inTimer();
+            commandHeld = !f.session().pollAllowed();
         });
         if (arrivesAfter.isEmpty()) {
             QTimer::singleShot(0, &other, requestClose);
@@ -367,12 +367,12 @@ private slots:
         }
         // Should the program outlive the request, end it from here (a wait too) so the test fails.
         QTimer::singleShot(3000, &other, [&] {
-            f.form->Timer->setEnabled(false);
+            f.session().Timer->setEnabled(false);
             QCoreApplication::exit(1);
         });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!f.form->isVisible());
-        QVERIFY(!f.form->Timer->isEnabled());
+        QVERIFY(!f.session().Timer->isEnabled());
         QVERIFY(f.peer.waitForEndOfFile(0));
         QCOMPARE(inReadTick, !arrivesAfter.isEmpty());
         QCOMPARE(commandHeld, commandWaiting);

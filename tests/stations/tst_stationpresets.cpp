@@ -236,7 +236,7 @@ private slots:
             expected.append(Preset{});
         }
         QCOMPARE(gridRows(*f.form), expected);
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
     }
 
     // Every way of leaving the dialog, with the key filter of the chosen band on the way.
@@ -277,7 +277,7 @@ private slots:
         bool pollAllowedWhileOpen = true;
         QString frequencyTyped;
         WhenDialogShows driver(dialog, [&] {
-            pollAllowedWhileOpen = f.form->pollAllowed();
+            pollAllowedWhileOpen = f.session().pollAllowed();
             chooseBand(dialog, band);
             retype(dialog.ui.edName, "My Station");
             retype(dialog.ui.edFrequency, frequencyKeys);
@@ -291,7 +291,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(frequencyTyped, frequencyShown);
         QVERIFY(!pollAllowedWhileOpen);
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
         QCOMPARE(f.form->gridRowCount(), 5);
         QList<Preset> expected = before;
         if (added) {
@@ -349,8 +349,8 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         showPresetsPage(*f.form);
         int ticks = 0;
-        QObject::connect(f.form->Timer, &PollTimer::timeout, [&] { ++ticks; });
-        f.form->Timer->setEnabled(true);
+        QObject::connect(f.session().Timer, &PollTimer::timeout, [&] { ++ticks; });
+        f.session().Timer->setEnabled(true);
         QTRY_VERIFY(f.peer->received().contains("SI?\r"));
 
         bool quietWhileOpen = false;
@@ -362,7 +362,7 @@ private slots:
             QTest::qWait(1000);
             ticksWhileOpen = ticks - ticksBefore;
             quietWhileOpen = f.peer->received().isEmpty();
-            pollAllowedWhileOpen = f.form->pollAllowed();
+            pollAllowedWhileOpen = f.session().pollAllowed();
             finishDialog(*f.stationForm, ending);
         });
         QTest::mouseClick(f.form->ui.sbAddStation, Qt::LeftButton);
@@ -372,7 +372,7 @@ private slots:
         QVERIFY(ticksWhileOpen >= 2);
         QVERIFY(quietWhileOpen);
         QVERIFY(!pollAllowedWhileOpen);
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
         QCOMPARE(f.form->stationCount(), presetsAfter);
         QTRY_VERIFY(f.peer->received().contains("SI?\r"));
         QVERIFY(f.boxes.boxes.isEmpty());
@@ -425,7 +425,7 @@ private slots:
         }
         QTest::qWait(50);
         QVERIFY(f.peer->received().isEmpty());
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
     }
 
     // Down to the header row alone, which "-" leaves standing; "+" then grows the grid again.
@@ -505,7 +505,7 @@ private slots:
         QTest::mouseClick(f.form->ui.sbAddStation, Qt::LeftButton);
         QCOMPARE(driver.acted(), added);
         QVERIFY(!driver.leftOpen());
-        QVERIFY(f.form->pollAllowed());
+        QVERIFY(f.session().pollAllowed());
         QCOMPARE(presetInRow(*f.form, presets),
                  (Preset{"FM", "88.1", QStringLiteral("P%1").arg(presets)}));
         if (added) {

@@ -73,7 +73,7 @@ struct TuningWindow {
         seedPresets(*f.form, presets);
         clickGridRow(*f.form, currentRow);
         ready = ready && f.form->gridCurrentRow() == currentRow;
-        f.form->Timer->setEnabled(true);
+        f.session().Timer->setEnabled(true);
     }
 
     // Clicks "TUNE"; the handler runs to its end inside the click. Returns how long it took.
@@ -198,9 +198,9 @@ private slots:
         w.clickTune();
 
         QCOMPARE(w.commands(), commands);
-        QCOMPARE(w.f.form->state().currentSource(), srcTuner);
+        QCOMPARE(w.f.state().currentSource(), srcTuner);
         QVERIFY(w.f.form->ui.sbTuneStation->isEnabled());
-        QVERIFY(w.f.form->pollAllowed());
+        QVERIFY(w.f.session().pollAllowed());
         QVERIFY(w.f.boxes.boxes.isEmpty());
         QCOMPARE(w.f.form->stationCount(), 1);
         QCOMPARE(presetInRow(*w.f.form, 1), preset);
@@ -256,9 +256,9 @@ private slots:
 
         QCOMPARE(w.commands(), QByteArray("SITUNER\r"));
         QVERIFY2(elapsed >= FullWaitAtLeastMs, qPrintable(QString::number(elapsed)));
-        QCOMPARE(int(w.f.form->state().currentSource()), sourceAfter);
+        QCOMPARE(int(w.f.state().currentSource()), sourceAfter);
         QVERIFY(w.f.form->ui.sbTuneStation->isEnabled());
-        QVERIFY(w.f.form->pollAllowed());
+        QVERIFY(w.f.session().pollAllowed());
         QVERIFY(w.f.boxes.boxes.isEmpty());
     }
 
@@ -323,12 +323,12 @@ private slots:
         start.source = "CD";
         start.band = band == "FM" ? TunerBand::AM : TunerBand::FM;
         receiver.setState(start);
-        f.form->ReceiverPort = port;
+        f.session().setPort(port);
         showPresetsPage(*f.form);
         seedPresets(*f.form, {{band, frequency, "Preset"}});
         clickGridRow(*f.form, 1);
         f.form->btnConnectClick();
-        QTRY_COMPARE(f.form->state().currentSource(), srcCD);
+        QTRY_COMPARE(f.state().currentSource(), srcCD);
         receiver.clearRecord();
 
         QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
@@ -352,7 +352,7 @@ private slots:
             QCOMPARE(tuned.band, TunerBand::DAB);
             QCOMPARE(tuned.dabStation, QByteArray("Jazz DAB"));
         }
-        QTRY_COMPARE(int(f.form->state().currentSource()), source);
+        QTRY_COMPARE(int(f.state().currentSource()), source);
         QTRY_COMPARE(f.form->panelText(0), panel0);
         QTRY_COMPARE(f.form->panelText(1), panel1);
         QVERIFY(f.boxes.boxes.isEmpty());

@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "debug.h"
-#include "mainunit.h"
 
 class TestDebugWindow : public QObject {
     Q_OBJECT
@@ -30,24 +29,17 @@ private slots:
     void resizeKeepsPanelAlongTheBottom();
 
 private:
-    // What the program logs goes through the main window's LogMessage.
-    void log(const QString& line) { main_->LogMessage(line); }
+    void log(const QString& line) { form_->LogMessage(line); }
 
     TDebugForm* form_ = nullptr;
-    ReceiverState state_;
-    TForm1* main_ = nullptr;
 };
 
 void TestDebugWindow::init() {
     form_ = new TDebugForm;
-    main_ = new TForm1(state_);
-    main_->setWindows(nullptr, form_, nullptr);
     QApplication::clipboard()->clear();
 }
 
 void TestDebugWindow::cleanup() {
-    delete main_;
-    main_ = nullptr;
     delete form_;
     form_ = nullptr;
 }

@@ -141,12 +141,12 @@ private:
 
     // The main window itself, its settings file in a folder of its own.
     QTemporaryDir folder_;
-    ReceiverState state_;
+    ReceiverSession session_;
     std::unique_ptr<TForm1> host_;
 };
 
 void TestMainWindowDesign::init() {
-    host_ = std::make_unique<TForm1>(state_);
+    host_ = std::make_unique<TForm1>(session_);
     host_->programFilePath = folder_.filePath(QStringLiteral("merido"));
 }
 

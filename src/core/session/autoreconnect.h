@@ -23,13 +23,17 @@ public:
 
     // A link to this receiver is up (made by hand or by an attempt); attempts stop.
     void linkOpened(const QString& address, quint16 port);
-    // The link was lost. True when it had been up less than a second (see ReconnectSchedule).
-    bool linkLost();
+    // The receiver sent something on the open link.
+    void linkAnswered() { schedule_.answered(); }
+    // The link was lost; what the schedule makes of it.
+    ReconnectSchedule::Loss linkLost();
     // Starts the pause before the next attempt.
     void retryLater();
     // No more attempts; an attempt under way is abandoned and its socket closed.
     void stop();
     bool isActive() const;
+    // Tests run the schedule faster: this many milliseconds make one of its seconds.
+    void setMillisecondsPerSecond(int milliseconds) { msPerSecond_ = milliseconds; }
 
 signals:
     // `sock` is connected, in blocking mode, with the link's options; it now belongs to the
@@ -42,6 +46,7 @@ private:
     void checkAttempt();
     void failAttempt(int error);
     void abandonAttempt();
+    qint64 now() const { return clock_.elapsed() * 1000 / msPerSecond_; }
 
     ReconnectSchedule schedule_;
     QElapsedTimer clock_;
@@ -52,4 +57,5 @@ private:
     int attempt_ = 0;
     QString address_;
     quint16 port_ = 0;
+    int msPerSecond_ = 1000;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the user is told about the receiver link: the connect box and the diagnostic log's lines
 // about a lost link and the attempts to get it back.
@@ -14,5 +15,9 @@ QString lost(int error);
 QString closedAtOnce();
 QString attemptFailed(int attempt, int error, int nextPauseSeconds);
 QString attemptConnected(int attempt, const QString& address);
+// Said once after several links in a row were each taken away within a minute.
+QString takenOver();
+// The rest of a button's lines after one of them failed.
+QString notSent(const QStringList& commands);
 
 }  // namespace linkmsg

@@ -45,4 +45,14 @@ QString attemptConnected(int attempt, const QString& address) {
     return QStringLiteral("Reconnect attempt %1: connected to %2.").arg(attempt).arg(address);
 }
 
+QString takenOver() {
+    return QStringLiteral(
+        "The receiver keeps closing the connection: another program may be taking it over.");
+}
+
+QString notSent(const QStringList& commands) {
+    return QStringLiteral("Not sent after the failed command: ") +
+           commands.join(QStringLiteral(", "));
+}
+
 }  // namespace linkmsg

@@ -24,16 +24,16 @@ void AutoReconnect::linkOpened(const QString& address, quint16 port) {
     abandonAttempt();
     address_ = address;
     port_ = port;
-    schedule_.opened(clock_.elapsed());
+    schedule_.opened(now());
 }
 
-bool AutoReconnect::linkLost() {
+ReconnectSchedule::Loss AutoReconnect::linkLost() {
     attempt_ = 0;
-    return schedule_.lost(clock_.elapsed());
+    return schedule_.lost(now());
 }
 
 void AutoReconnect::retryLater() {
-    pause_.start(schedule_.nextPauseSeconds() * 1000);
+    pause_.start(schedule_.nextPauseSeconds() * msPerSecond_);
 }
 
 void AutoReconnect::stop() {
@@ -87,7 +87,7 @@ void AutoReconnect::checkAttempt() {
 void AutoReconnect::failAttempt(int error) {
     abandonAttempt();
     const int pause = schedule_.nextPauseSeconds();
-    pause_.start(pause * 1000);
+    pause_.start(pause * msPerSecond_);
     emit attemptFailed(attempt_, error, pause);
 }
 
