@@ -1,7 +1,7 @@
-// libFuzzer target: arbitrary receiver bytes through the main window's read ticks.
+// libFuzzer target: arbitrary receiver bytes through line framing and the receiver's state.
 #include "receiveharness.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,12 +10,11 @@ ReceiveHarness* harness = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // The fuzzer's own options stay away from the toolkit's argument parsing.
     static int argc = 1;
     static char name[] = "fuzz_receive";
     static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new QCoreApplication(argc, argv);
     harness = new ReceiveHarness;
     return 0;
 }
