@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QObject>
+#include <QProcess>
 #include <QString>
+
+#include <functional>
 
 // Reachability probe: runs the system ping program once (one echo request) and trusts only its
 // exit status. The program is looked up on PATH unless set to a path; tests point it at a stand-in.
@@ -22,3 +26,23 @@ PingOutcome probeHost(const QString& host, int timeoutMs);
 inline bool PingHost(const QString& host, int timeoutMs) {
     return probeHost(host, timeoutMs) == PingOutcome::Reply;
 }
+
+// The same probe without waiting: the ping program runs beside the event loop and `done` is
+// called with the outcome once it has exited. One probe at a time; start() while one runs
+// abandons it.
+class PingProbe : public QObject {
+    Q_OBJECT
+public:
+    explicit PingProbe(QObject* parent = nullptr);
+    ~PingProbe() override;
+
+    void start(const QString& host, int timeoutMs, std::function<void(PingOutcome)> done);
+    void abandon();
+    bool isRunning() const { return done_ != nullptr; }
+
+private:
+    void finish(PingOutcome outcome);
+
+    QProcess* process_ = nullptr;
+    std::function<void(PingOutcome)> done_;
+};

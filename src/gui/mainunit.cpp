@@ -135,6 +135,8 @@ void TForm1::connectHandlers() {
     connect(&session_, &ReceiverSession::commandFailed, this, [this](int error) {
         showWarning(QStringLiteral("Send socket error = ") + QString::number(error));
     });
+    connect(&session_, &ReceiverSession::tuningDone, ui.sbTuneStation,
+            [this] { ui.sbTuneStation->setEnabled(true); });
     connect(ui.lbNSE, &QListWidget::clicked, this, [this] { lbNSEClick(); });
     connect(&state_, &ReceiverState::changed, this, &TForm1::showState);
     setupDisplayList();

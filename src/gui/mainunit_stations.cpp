@@ -74,9 +74,7 @@ void TForm1::sbAddStationClick() {
         return;
     }
     // The poll leaves the link alone while the dialog is open.
-    if (!session_.WaitForPollIdle()) {
-        return;
-    }
+    session_.suspendPoll();
     if (StationForm && StationForm->exec() == 1) {
         appendStation(StationForm->StationBand, StationForm->StationFrequency,
                       StationForm->StationName);
@@ -130,6 +128,6 @@ void TForm1::sbTuneStationClick() {
     const int row = gridCurrentRow();
     const QString band = row > 0 ? gridCell(0, row) : QString();
     const QString frequency = row > 0 ? gridCell(1, row) : QString();
+    // Enabled again once the tuning is done (connected in connectHandlers).
     session_.tuneStation(band, frequency);
-    ui.sbTuneStation->setEnabled(true);
 }

@@ -250,39 +250,14 @@ void MprisService::previous() {
 }
 
 void MprisService::setVolume(double volume) {
-    if (std::isnan(volume) || refused(QStringLiteral("Volume"))) {
+    if (std::isnan(volume) || QApplication::activeModalWidget() ||
+        refused(QStringLiteral("Volume"))) {
         return;
     }
-    // The receiver's absolute volume takes two digits, 00 to 98; full volume is 98.
-    pendingLevel_ = qRound(qBound(0.0, volume * MaxLevel, MaxLevel));
-    scheduleVolumeSend();
-}
-
-void MprisService::scheduleVolumeSend() {
-    // While one level is being sent the next waits; the event loop runs between two sends, so
-    // the bus is answered during a long drag of a slider.
-    if (volumeSending_ || volumeSendDue_) {
-        return;
-    }
-    volumeSendDue_ = true;
-    QMetaObject::invokeMethod(this, &MprisService::sendPendingVolume, Qt::QueuedConnection);
-}
-
-void MprisService::sendPendingVolume() {
-    volumeSendDue_ = false;
-    if (!pendingLevel_) {
-        return;
-    }
-    const int level = *std::exchange(pendingLevel_, std::nullopt);
-    if (QApplication::activeModalWidget() || refused(QStringLiteral("Volume"))) {
-        return;
-    }
-    volumeSending_ = true;
-    session_.setMasterVolume(level, ReceiverSession::Caller::Desktop);
-    volumeSending_ = false;
-    if (pendingLevel_) {
-        scheduleVolumeSend();
-    }
+    // The receiver's absolute volume takes two digits, 00 to 98; full volume is 98. A slider
+    // sends many levels: the session sends the newest of those not yet on their way.
+    session_.setMasterVolume(qRound(qBound(0.0, volume * MaxLevel, MaxLevel)),
+                             ReceiverSession::Caller::Desktop);
 }
 
 QString MprisService::playbackStatus() const {

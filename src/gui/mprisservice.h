@@ -80,8 +80,6 @@ private:
     void runLater(const QString& call, std::function<void()> action);
     void pressPlay();
     void pressStop();
-    void sendPendingVolume();
-    void scheduleVolumeSend();
     void scheduleRefresh();
     void refresh();
     Snapshot snapshot() const;
@@ -95,8 +93,4 @@ private:
     bool refreshPending_ = false;
     QString pendingNote_;
     Snapshot shown_;
-    // A volume slider sends many levels; only the latest waits while one is being sent.
-    std::optional<int> pendingLevel_;
-    bool volumeSendDue_ = false;
-    bool volumeSending_ = false;
 };

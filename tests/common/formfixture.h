@@ -51,7 +51,7 @@ struct FormFixture {
         form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
     }
 
-    ~FormFixture() { session().Timer->setEnabled(false); }
+    ~FormFixture() { session().setPollTimerActive(false); }
 
     ReceiverSession& session() const { return program->session; }
     ReceiverState& state() const { return program->session.state(); }
@@ -59,10 +59,11 @@ struct FormFixture {
     // Connects, then stops the poll timer so the test drives the ticks itself.
     bool connectAndHoldTimer() {
         form->btnConnectClick();
-        if (!peer->waitForReceivedSize(5)) {
+        if (!peer->waitForReceivedSize(5) ||
+            !QTest::qWaitFor([this] { return state().linkUp(); }, 3000)) {
             return false;
         }
-        session().Timer->setEnabled(false);
+        session().setPollTimerActive(false);
         peer->clearReceived();
         debugForm->ui.Msgs->clear();
         return true;
@@ -80,14 +81,30 @@ struct FormFixture {
         readTick();
     }
 
-    void readTick() {
-        session().Timer->Tag = 1;
+    // One tick of the poll, run to its end (a read waits up to 100 ms for the receiver's bytes,
+    // the queries of a tick go out 50 ms apart).
+    bool readTick() { return tick(1); }
+    bool queryTick() { return tick(0); }
+    bool tick(int phase) {
+        session().Tag = phase;
         session().TimerTimer();
+        return QTest::qWaitFor([this] { return !session().inTimer(); }, 3000);
     }
 
-    void queryTick() {
-        session().Timer->Tag = 0;
-        session().TimerTimer();
+    // Every queued command has gone out (or failed).
+    bool commandsDone() {
+        return QTest::qWaitFor([this] { return !session().isSending(); }, 5000);
+    }
+
+    // Connect has run to its end (the probe, the connect and "PWON", or the box saying why not).
+    bool connectDone() {
+        return QTest::qWaitFor(
+            [this] { return !session().isConnecting() && !session().isSending(); }, 8000);
+    }
+    // Clicks Connect and waits for it to end.
+    bool clickConnect() {
+        form->btnConnectClick();
+        return connectDone();
     }
 
     // Brings the believed source where a test wants it, as the receiver's own lines do: a source

@@ -2,20 +2,18 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 
-#include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+class QTcpServer;
+class QTcpSocket;
 
-// A scripted receiver on 127.0.0.1 for window tests. It runs in a thread of its own, because the
-// program under test blocks its GUI thread in socket calls. It records what every connection
-// sent, and sends whatever the test tells it to the newest connection.
-class TestPeer {
+// A scripted receiver on 127.0.0.1 for window tests, in the test's own thread: the program never
+// holds its event loop, so waiting here (which runs the event loop) lets both sides go on. It
+// records what every connection sent, and sends whatever the test tells it to the newest one.
+class TestPeer : public QObject {
 public:
     TestPeer();
-    ~TestPeer();
+    ~TestPeer() override;
     TestPeer(const TestPeer&) = delete;
     TestPeer& operator=(const TestPeer&) = delete;
 
@@ -25,11 +23,12 @@ public:
     QByteArray received() const;
     QByteArray receivedOn(int index) const;
     void clearReceived();
-    // Waits until the newest connection has received at least `bytes` in total.
+    // Waits, running the event loop, until the newest connection has received at least `bytes`
+    // in total.
     bool waitForReceivedSize(qsizetype bytes, int timeoutMs = 5000) const;
     bool waitForReceivedContaining(const QByteArray& text, int timeoutMs = 5000) const;
 
-    int connectionCount() const;
+    int connectionCount() const { return int(connections_.size()); }
     bool waitForConnections(int count, int timeoutMs = 5000) const;
     // True once the program has closed connection `index` (the peer read end of file).
     bool sawEndOfFile(int index) const;
@@ -40,20 +39,13 @@ public:
 
 private:
     struct Connection {
-        int fd = -1;
+        QTcpSocket* socket = nullptr;
         QByteArray received;
         bool endOfFile = false;
     };
-    void run();
-    template <typename Pred>
-    bool waitFor(Pred pred, int timeoutMs) const;
+    void accept();
 
-    int listenFd_ = -1;
+    QTcpServer* server_;
     quint16 port_ = 0;
-    int wakeFds_[2] = {-1, -1};
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    QList<std::shared_ptr<Connection>> connections_;
-    std::thread thread_;
+    QList<Connection*> connections_;
 };

@@ -317,6 +317,7 @@ private slots:
 
         if (!sourceButton.isEmpty()) {
             f.form->findChild<QAbstractButton*>(sourceButton)->click();
+            QVERIFY(f.commandsDone());
         }
         if (!received.isEmpty()) {
             f.deliver(received);
@@ -545,6 +546,7 @@ private slots:
         QVERIFY(f.boxes.boxes.isEmpty());
 
         f.form->ui.btnStandby->click();
+        QVERIFY(f.commandsDone());
         QCOMPARE(f.boxes.texts().size(), 1);
         QVERIFY(f.boxes.texts().first().startsWith(QStringLiteral("Send socket error = ")));
     }
@@ -576,9 +578,11 @@ private slots:
 
         // PLAY pressed in the window: playing until STOP.
         f.form->ui.btnPlay->click();
+        QVERIFY(f.commandsDone());
         QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Playing"));
         f.form->ui.btnStop->click();
+        QVERIFY(f.commandsDone());
         QCOMPARE(playerProperty(QStringLiteral("PlaybackStatus")).toString(),
                  QStringLiteral("Stopped"));
     }
@@ -645,25 +649,24 @@ private slots:
         f.deliver("SIUSB\r");
         const QByteArray previous = "NS9C\rNS9E\rNS9E\rNS9A\r";  // four commands, 100 ms each
 
-        // A client in a thread of its own waits for the answer while this thread serves the call.
-        std::atomic<bool> replied{false};
-        std::atomic<qsizetype> bytesAtReply{-1};
-        std::thread caller([&] {
-            const QString name = QStringLiteral("mpris-test-thread");
-            {
-                QDBusConnection connection =
-                    QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-                const QDBusMessage reply =
-                    connection.call(QDBusMessage::createMethodCall(Service, Path, Player,
-                                                                   QStringLiteral("Previous")),
-                                    QDBus::Block, 5000);
+        // A client of its own on the bus; its answer is taken as soon as it comes.
+        const QString name = QStringLiteral("mpris-test-caller");
+        qsizetype bytesAtReply = -1;
+        bool replied = false;
+        {
+            QDBusConnection connection =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+            const QDBusPendingCall pending = connection.asyncCall(
+                QDBusMessage::createMethodCall(Service, Path, Player, QStringLiteral("Previous")),
+                5000);
+            QDBusPendingCallWatcher watcher(pending);
+            connect(&watcher, &QDBusPendingCallWatcher::finished, this, [&] {
                 bytesAtReply = f.peer->received().size();
-                replied = reply.type() == QDBusMessage::ReplyMessage;
-            }
-            QDBusConnection::disconnectFromBus(name);
-        });
-        QTRY_VERIFY(bytesAtReply >= 0);
-        caller.join();
+                replied = !pending.isError();
+            });
+            QTRY_VERIFY(bytesAtReply >= 0);
+        }
+        QDBusConnection::disconnectFromBus(name);
         QVERIFY(replied);
         QVERIFY2(bytesAtReply < previous.size(), "the answer waited for the handler");
         QCOMPARE(f.wireAfter(previous), previous);

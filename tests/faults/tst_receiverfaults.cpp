@@ -23,7 +23,7 @@ private slots:
         SimulatorFaults faults;
         faults.refuseConnections = true;
         s.receiver.setFaults(faults);
-        s.form->btnConnectClick();
+        QVERIFY(s.clickConnect());
         // The code first, letter for letter as ever, then the likely cause in plain words.
         QCOMPARE(s.boxes.texts(),
                  QStringList{QStringLiteral(

@@ -274,6 +274,7 @@ private slots:
         f.form->ui.edCmd->installEventFilter(&counter);
 
         QTest::keyClick(f.form->ui.edCmd, Qt::Key_F2, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(f.commandsDone());
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), wire);
         QCOMPARE(counter.f2, 1);
@@ -299,6 +300,7 @@ private slots:
         f.state().setStatusText(0, "x");
         f.setSource(srcUSB);
         f.form->findChild<QAbstractButton*>(control)->click();
+        QVERIFY(f.commandsDone());
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Send socket error = %1").arg(EBADF)});
         QCOMPARE(f.logLines(), QStringList{"Not sent after the failed command: " + dropped});
         if (control == "btnFM") {

@@ -35,7 +35,7 @@ struct PagesFixture : FormFixture {
     // One query tick; what it put on the wire once `expected` has had time to arrive.
     QByteArray queryTick(const QByteArray& expected) {
         peer->clearReceived();
-        session().Timer->Tag = 0;
+        session().Tag = 0;
         session().TimerTimer();
         (void)peer->waitForReceivedSize(expected.size(), 2000);
         QTest::qWait(QuietMs);
@@ -418,9 +418,8 @@ private slots:
         f.deliver("SICD\rMV445\rMVMAX 98\rMUOFF\rMSSTEREO\rSLP030\rZ2ON\rZ255\rZ2MUON\rZ2CD\r");
         QCOMPARE(zone2->ui.lbZone2Power->text(), QStringLiteral("ZONE 2 ON"));
 
-        f.form->btnConnectClick();
-        QVERIFY(f.peer->waitForConnections(2));
-        f.session().Timer->setEnabled(false);
+        QVERIFY(f.clickConnect());
+        f.session().setPollTimerActive(false);
         for (QLabel* label :
              {sound->ui.lbSoundMode, sound->ui.lbSleepTimer, sound->ui.lbVolumeLimit,
               zone2->ui.lbZone2Power, zone2->ui.lbZone2Volume, zone2->ui.lbZone2Source}) {

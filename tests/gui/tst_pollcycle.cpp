@@ -21,7 +21,7 @@ public:
 
     explicit LogWatch(FormFixture& f) : f_(f) {
         clock_.start();
-        connect(f.session().Timer, &PollTimer::timeout, this, [this] { ++ticks; });
+        connect(&f.session(), &ReceiverSession::pollTicked, this, [this] { ++ticks; });
         connect(f.debugForm->ui.Msgs, &QPlainTextEdit::textChanged, this, [this] { look(); });
         seen_ = f.logLines().size();
     }
@@ -146,9 +146,8 @@ private slots:
         for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF"}) {
             f.state().HandleResponse(line);
         }
-        f.session().Timer->Tag = 0;
-        f.session().TimerTimer();
-        QCOMPARE(f.session().Timer->Tag, 1);
+        QVERIFY(f.queryTick());
+        QCOMPARE(f.session().Tag, 1);
         if (!wire.isEmpty()) {
             QVERIFY(f.peer->waitForReceivedSize(wire.size()));
         }
@@ -170,15 +169,15 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         f.peer->send("MV50\r");
         QTest::qWait(30);
-        f.session().Timer->Tag = 0;
+        f.session().Tag = 0;
         QList<int> phases;
         bool suspended = false;
         QTimer::singleShot(0, f.form, [&] {
             suspended = f.stationForm->isVisible() && !f.session().pollAllowed();
             f.session().TimerTimer();
-            phases << f.session().Timer->Tag;
+            phases << f.session().Tag;
             f.session().TimerTimer();
-            phases << f.session().Timer->Tag;
+            phases << f.session().Tag;
             f.stationForm->reject();
         });
         f.form->sbAddStationClick();
@@ -206,9 +205,10 @@ private slots:
         QCOMPARE(f.state().muteState(), 2);
 
         // A new connection starts without the old one's partial line: its first line is its own.
-        f.form->btnConnectClick();
-        QVERIFY(f.peer->waitForConnections(2));
-        f.session().Timer->setEnabled(false);
+        QVERIFY(f.clickConnect());
+        QCOMPARE(f.peer->connectionCount(), 2);
+        f.session().setPollTimerActive(false);
+        QVERIFY(QTest::qWaitFor([&] { return !f.session().inTimer(); }));
         QCOMPARE(f.session().partialLine(), QByteArray());
         f.debugForm->ui.Msgs->clear();
         f.deliver("MUON\r");
@@ -232,8 +232,7 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         QElapsedTimer clock;
         clock.start();
-        f.session().Timer->Tag = 1;
-        f.session().TimerTimer();
+        QVERIFY(f.readTick());
         QVERIFY(clock.elapsed() >= 90);
         QCOMPARE(f.logLines(), QStringList{"-1"});
     }
@@ -244,7 +243,7 @@ private slots:
         QTest::qWait(1000);  // a link that lasted: its loss is not taken for a refusal
         f.peer->closeNewest();
         QTest::qWait(30);
-        f.session().Timer->Tag = 1;
+        f.session().Tag = 1;
         f.session().TimerTimer();
         QCOMPARE(f.logLines(),
                  (QStringList{"0", "Connection lost: The receiver closed the connection."}));
@@ -253,35 +252,35 @@ private slots:
         // The connection is let go and the poll stops until a new one.
         QVERIFY(f.peer->waitForEndOfFile(0));
         QVERIFY(!f.session().hasSocket());
-        QVERIFY(!f.session().Timer->isEnabled());
+        QVERIFY(!f.session().pollTimerActive());
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 
-    void buttonPressedDuringDispatchWaitsForALaterTick() {
+    // A button pressed while a read tick waits for the receiver's bytes goes out after the tick
+    // has handled every line of its read, and after the pause before every command.
+    void commandDuringAReadTickWaitsForItsEnd() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
         f.state().setMuteState(0);
+        LogWatch watch(f);
         const QByteArray lines = "MV50\rMUOFF\rSICD\rBDSTATUS ABCDEFGHIJK0012XYZ0345\r";
-        f.peer->send(lines);
-        QTest::qWait(30);
-        // The click lands while the first line is being dispatched; a nested tick of the running
-        // timer ends its wait.
-        QTimer::singleShot(0, f.form, [&] { f.form->ui.btnStandby->click(); });
-        f.session().Timer->setEnabled(true);
-        f.session().Timer->Tag = 1;
-        QElapsedTimer clock;
-        clock.start();
-        f.session().TimerTimer();
-        f.session().Timer->setEnabled(false);
-        QVERIFY(clock.elapsed() < 3000);
+        QTimer::singleShot(40, f.form, [&] { f.peer->send(lines); });
+        f.session().Tag = 1;
+        f.session().TimerTimer();  // nothing to read yet: the tick waits
+        QVERIFY(f.session().inTimer());
+        f.form->ui.btnStandby->click();
         QVERIFY(f.peer->waitForReceivedSize(10));
         QTest::qWait(30);
         QCOMPARE(f.peer->received(), QByteArray("PWSTANDBY\r"));
-        QStringList log = f.logLines();
-        QCOMPARE(log.mid(0, 3),
-                 (QStringList{QString::number(lines.size()), "<<< MV50", ">>> PWSTANDBY"}));
-        QCOMPARE(log.mid(3),
-                 (QStringList{"<<< MUOFF", "<<< SICD", "<<< BDSTATUS ABCDEFGHIJK0012XYZ0345"}));
+        QCOMPARE(f.logLines(),
+                 (QStringList{QString::number(lines.size()), "<<< MV50", "<<< MUOFF", "<<< SICD",
+                              "<<< BDSTATUS ABCDEFGHIJK0012XYZ0345", ">>> PWSTANDBY"}));
+        const LogWatch::Entry* lastRead = watch.find("<<< BDSTATUS ABCDEFGHIJK0012XYZ0345");
+        const LogWatch::Entry* sent = watch.find(">>> PWSTANDBY");
+        QVERIFY(lastRead && sent);
+        QVERIFY2(!sent->inTimer, "the command went out while the read tick was running");
+        QVERIFY2(sent->atMs - lastRead->atMs >= 95,
+                 qPrintable(QString::number(sent->atMs - lastRead->atMs)));
         QCOMPARE(f.form->ui.pbVolume->value(), 50);
         QCOMPARE(f.state().muteState(), 2);
         QCOMPARE(f.state().currentSource(), srcCD);
@@ -290,66 +289,60 @@ private slots:
         QVERIFY(!f.session().inTimer());
     }
 
-    // The same order of lines comes out whether the command waits or not; what shows the wait is
-    // when the command went: only after a timer tick had come and cleared InTimer.
-    void commandWaitsUntilALaterTickHasRun() {
+    // A tick that falls while a command waits for its line to go leaves the link to it and runs
+    // once the command is done; a tick that falls while another runs comes after that one.
+    void ticksWaitForTheLinkToBeFree() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        LogWatch watch(f);
-        f.peer->send("MV50\rMUOFF\r");
-        QTest::qWait(30);
-        QTimer::singleShot(0, f.form, [&] { f.form->ui.btnStandby->click(); });
-        f.session().Timer->setEnabled(true);
-        f.session().Timer->Tag = 1;
-        f.session().TimerTimer();
-        f.session().Timer->setEnabled(false);
+        f.state().HandleResponse("SICD");
+        f.state().setNeedVolume(false);
+        f.state().setMuteState(1);
+        f.form->ui.btnStandby->click();
+        f.session().Tag = 1;
+        f.session().TimerTimer();  // during the command's pause
+        QVERIFY(!f.session().inTimer());
         QVERIFY(f.peer->waitForReceivedSize(10));
-        const LogWatch::Entry* sent = watch.find(QStringLiteral(">>> PWSTANDBY"));
-        QVERIFY(sent);
-        QVERIFY2(!sent->inTimer,
-                 "the command went out while the read tick was still marked running");
-        QVERIFY2(sent->ticks >= 1, "the command went out before any later timer tick");
-        QCOMPARE(f.peer->received(), QByteArray("PWSTANDBY\r"));
+        QTRY_COMPARE(f.logLines(), (QStringList{">>> PWSTANDBY", "-1"}));
+        QCOMPARE(f.session().Tag, 0);
+
+        // A read tick waits for bytes; a query tick falls meanwhile.
+        f.peer->clearReceived();
+        f.debugForm->ui.Msgs->clear();
+        f.session().Tag = 1;
+        f.session().TimerTimer();
+        QVERIFY(f.session().inTimer());
+        f.session().TimerTimer();
+        f.peer->send("MV50\rSI");
+        QTRY_VERIFY(f.logLines().size() >= 3);
+        QVERIFY(QTest::qWaitFor([&] { return !f.session().inTimer(); }));
+        QCOMPARE(f.session().Tag, 1);  // both ran: 1 -> 0 -> 1
+        // The read came first and took the complete line; the partial one waits. The query tick
+        // then asked what the read had not told.
+        QCOMPARE(f.logLines().mid(0, 2), (QStringList{"7", "<<< MV50"}));
+        QCOMPARE(f.session().partialLine(), QByteArray("SI"));
+        QVERIFY(!f.state().needVolume());
+        QVERIFY(f.peer->waitForReceivedSize(1));
+        QVERIFY(f.logLines().size() > 2);
+        QVERIFY(f.logLines().at(2).startsWith(">>> "));
     }
 
-    // A button pressed while a read tick dispatches waits for a later tick. Closing the window
-    // stops the timer, so that tick never comes: the wait must end with the close, and neither
-    // the waiting command nor the button's second one may go out afterwards.
-    void closingWhileACommandWaitsEndsTheWait() {
+    // Closing the window while a button's lines wait for their turn: none of them goes out,
+    // no box comes up, and the link is let go.
+    void closingWhileACommandWaitsSendsNothing() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
         f.peer->send("MV50\rMUOFF\r");
         QTest::qWait(30);
-        bool closed = false;
-        bool rescued = false;
-        QTimer::singleShot(0, f.form, [&] { f.form->ui.btnFM->click(); });
-        QTimer::singleShot(100, f.form, [&] {
-            f.form->close();
-            closed = true;
-        });
-        // Should the wait outlive the close, end it from here so that the test can fail.
-        QTimer::singleShot(3000, f.form, [&] {
-            if (f.session().inTimer()) {
-                rescued = true;
-                f.session().Timer->setEnabled(false);
-            }
-        });
-        f.session().Timer->setEnabled(true);
-        f.session().Timer->Tag = 1;
-        QElapsedTimer clock;
-        clock.start();
+        f.session().Tag = 1;
         f.session().TimerTimer();
-        QVERIFY(closed);
-        QVERIFY2(!rescued, "the command kept waiting after the window had closed");
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!f.session().Timer->isEnabled());
-        QVERIFY(!f.session().inTimer());
-        QTest::qWait(100);
-        QCOMPARE(f.peer->received(), QByteArray());
+        f.form->ui.btnFM->click();
+        f.form->close();
+        QVERIFY(!f.session().pollTimerActive());
         QVERIFY(f.peer->waitForEndOfFile(0));
+        QTest::qWait(300);
+        QCOMPARE(f.peer->received(), QByteArray());
         QCOMPARE(f.boxes.texts(), QStringList());
-        // The rest of the read was still dispatched.
-        QCOMPARE(f.logLines(), (QStringList{"11", "<<< MV50", "<<< MUOFF"}));
+        QVERIFY(!f.logLines().join('\n').contains(">>> "));
     }
 
     // Every command line is preceded by a 100 ms pause, so a two-line button takes two pauses.
@@ -369,34 +362,6 @@ private slots:
                  qPrintable(QString::number(second->atMs - first->atMs)));
     }
 
-    // A tick that starts while another is still dispatching the lines of its read must leave the
-    // socket and the partial line alone: bytes that arrive meanwhile wait for the next read.
-    void nestedTickLeavesTheSocketToTheRunningTick() {
-        FormFixture f;
-        QVERIFY(f.connectAndHoldTimer());
-        f.peer->send("MV50\rMUOFF\rSI");
-        QTest::qWait(30);
-        bool nestedRan = false;
-        QTimer::singleShot(0, f.form, [&] {
-            // The rest of the line arrives while the first line is dispatched; a tick comes.
-            f.peer->send("CD\r");
-            QTest::qSleep(50);
-            f.session().TimerTimer();
-            nestedRan = true;
-        });
-        f.session().Timer->Tag = 1;
-        f.session().TimerTimer();
-        QVERIFY(nestedRan);
-        QCOMPARE(f.logLines(), (QStringList{"13", "<<< MV50", "<<< MUOFF"}));
-        QCOMPARE(f.session().partialLine(), QByteArray("SI"));
-        QCOMPARE(f.peer->received(), QByteArray());  // nor did it send queries
-
-        f.session().Timer->Tag = 1;
-        f.session().TimerTimer();
-        QCOMPARE(f.logLines().mid(3), (QStringList{"3", "<<< SICD"}));
-        QCOMPARE(f.state().currentSource(), srcCD);
-    }
-
     // After a refused reconnect the old timer still runs. A failed send shows its box, and no
     // tick touches the socket until the box has been closed; from then on polling goes on.
     void pollingWaitsUntilTheSendErrorBoxCloses() {
@@ -410,14 +375,15 @@ private slots:
             closedPort = probe.serverPort();
         }
         f.session().setPort(closedPort);
-        f.form->btnConnectClick();
+        QVERIFY(f.clickConnect());
         QCOMPARE(f.boxes.boxes.size(), 1);
         QVERIFY(f.boxes.texts().first().startsWith("Connect socket error = "));
-        QVERIFY(f.session().Timer->isEnabled());
+        QVERIFY(f.session().pollTimerActive());
 
         f.boxes.answerAfterMs = 900;  // three ticks while the box is up
         LogWatch watch(f);
         f.form->btnStandbyClick();
+        QVERIFY(f.commandsDone());
         QCOMPARE(f.boxes.boxes.size(), 2);
         QVERIFY(f.boxes.texts().last().startsWith("Send socket error = "));
         QVERIFY(watch.ticks >= 2);
@@ -440,8 +406,7 @@ private slots:
         burst += "MUON\r";
         f.peer->send(burst);
         QTest::qWait(50);
-        f.session().Timer->Tag = 1;
-        f.session().TimerTimer();
+        QVERIFY(f.readTick());
         QCOMPARE(f.logLines().value(0), QString::number(burst.size()));
         QCOMPARE(f.state().muteState(), 1);
         QVERIFY(f.session().partialLine().isEmpty());

@@ -21,8 +21,7 @@ private slots:
         QVERIFY(f.state().needVolume());
         QVERIFY(!f.state().needBDStatus());
         QCOMPARE(f.state().muteState(), 0);
-        QVERIFY(f.session().Timer->isEnabled());
-        QCOMPARE(f.session().Timer->interval(), 300);
+        QVERIFY(f.session().pollTimerActive());
         QVERIFY(f.boxes.boxes.isEmpty());
     }
 
@@ -31,7 +30,7 @@ private slots:
         setPingProgram("false");
         f.debugForm->ui.Msgs->setPlainText("kept");
         f.form->ui.edIPAddr->setText("127.0.0.9");
-        f.form->btnConnectClick();
+        QVERIFY(f.clickConnect());
         QCOMPARE(
             f.boxes.texts(),
             QStringList{"127.0.0.9 is unreachable, check IP address and network connections."});
@@ -40,14 +39,14 @@ private slots:
         QVERIFY(!f.session().hasSocket());
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
         QVERIFY(f.session().pollAllowed());
-        QVERIFY(!f.session().Timer->isEnabled());
+        QVERIFY(!f.session().pollTimerActive());
         QCOMPARE(f.peer->connectionCount(), 0);
     }
 
     void hostThatLooksLikeAnOptionIsUnreachable() {
         FormFixture f;
         f.form->ui.edIPAddr->setText("-c9");
-        f.form->btnConnectClick();
+        QVERIFY(f.clickConnect());
         QCOMPARE(f.boxes.texts(),
                  QStringList{"-c9 is unreachable, check IP address and network connections."});
     }
@@ -55,7 +54,7 @@ private slots:
     void pingProgramThatCannotStartIsReported() {
         FormFixture f;
         setPingProgram("/nonexistent/ping");
-        f.form->btnConnectClick();
+        QVERIFY(f.clickConnect());
         QCOMPARE(f.boxes.boxes.size(), 1);
         QVERIFY(f.boxes.texts().first().contains("ping"));
         QCOMPARE(f.peer->connectionCount(), 0);
@@ -69,7 +68,7 @@ private slots:
             closedPort = gone.port();
         }
         f.session().setPort(closedPort);
-        f.form->btnConnectClick();
+        QVERIFY(f.clickConnect());
         QCOMPARE(f.boxes.texts().value(0).section(u'\n', 0, 0),
                  QStringLiteral("Connect socket error = %1").arg(ECONNREFUSED));
         QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
@@ -79,6 +78,7 @@ private slots:
 
         // The next command goes to the unconnected socket and polling is allowed again.
         f.session().SendCommand("PWON");
+        QVERIFY(f.commandsDone());
         QCOMPARE(f.boxes.boxes.size(), 2);
         QVERIFY(f.boxes.texts().last().startsWith("Send socket error = "));
         QVERIFY(f.session().pollAllowed());
@@ -87,6 +87,7 @@ private slots:
     void sendBeforeAnyConnection() {
         FormFixture f;
         f.session().SendCommand("PWON");
+        QVERIFY(f.commandsDone());
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Send socket error = %1").arg(EBADF)});
         QVERIFY(f.logLines().isEmpty());
         QVERIFY(f.session().pollAllowed());
@@ -110,7 +111,7 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         f.form->close();
         QVERIFY(f.peer->waitForEndOfFile(0));
-        QVERIFY(!f.session().Timer->isEnabled());
+        QVERIFY(!f.session().pollTimerActive());
     }
 
     void sendAfterTheReceiverHungUpShowsTheError() {
@@ -122,6 +123,7 @@ private slots:
         // fails, and the program must live to show the box.
         for (int i = 0; i < 5 && f.boxes.boxes.isEmpty(); ++i) {
             f.session().SendCommand("MVUP");
+            QVERIFY(f.commandsDone());
         }
         QCOMPARE(f.boxes.texts().value(0), QStringLiteral("Send socket error = %1").arg(EPIPE));
         // The failed send also ends the link: shown at once, and said why.

@@ -1,15 +1,17 @@
-// The platform pieces under the receiver link: sockets, the ping probe and the poll timer.
+// The platform pieces under the receiver link: sockets, the ping probe, and the link's reads.
 #include "pinghost.h"
-#include "polltimer.h"
+#include "receiverlink.h"
 #include "receiversocket.h"
 #include "testpeer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -40,7 +42,7 @@ struct Listener {
     int accept() { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
 };
 
-// A read the way the poll makes it, repeated while it times out, up to about a second.
+// A read repeated while nothing is waiting, up to about a second.
 qint64 readUntilSomething(int sock, int& error) {
     char buffer[64];
     qint64 got = -1;
@@ -50,6 +52,7 @@ qint64 readUntilSomething(int sock, int& error) {
         if (got < 0 && error != EAGAIN) {
             break;
         }
+        QTest::qWait(100);
     }
     return got;
 }
@@ -57,6 +60,15 @@ qint64 readUntilSomething(int sock, int& error) {
 bool waitWritable(int sock, int timeoutMs) {
     pollfd fd{sock, POLLOUT, 0};
     return ::poll(&fd, 1, timeoutMs) == 1;
+}
+
+// Connects the way the link does, waiting here until the system has decided.
+rsock::ConnectProgress connectNow(int sock, const QString& address, quint16 port) {
+    rsock::ConnectProgress progress = rsock::startConnect(sock, address, port);
+    while (progress == rsock::ConnectProgress::InProgress && waitWritable(sock, 3000)) {
+        progress = rsock::finishConnect(sock);
+    }
+    return progress;
 }
 
 }  // namespace
@@ -119,35 +131,29 @@ private slots:
         QCOMPARE(probeHost("127.0.0.1", 2000), PingOutcome::Reply);
     }
 
-    void sendReceiveAndTimeOut() {
+    void sendAndReceive() {
         TestPeer peer;
-        const int sock = rsock::createTcpSocket();
+        const int sock = rsock::createReceiverSocket();
         QVERIFY(sock >= 0);
-        QVERIFY(rsock::setReceiveTimeout(sock, 100));
-        QCOMPARE(rsock::connectTo(sock, "127.0.0.1", peer.port()), 0);
+        QCOMPARE(connectNow(sock, "127.0.0.1", peer.port()), rsock::ConnectProgress::Connected);
         QCOMPARE(rsock::sendAll(sock, "PWON\r"), 5);
         QVERIFY(peer.waitForReceivedSize(5));
         QCOMPARE(peer.received(), QByteArray("PWON\r"));
 
+        // Nothing waiting: the call returns at once; the link does the waiting.
         char buffer[64];
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(rsock::receive(sock, buffer, sizeof buffer), -1);  // nothing waiting
-        QVERIFY(clock.elapsed() >= 90 && clock.elapsed() < 1000);
+        QCOMPARE(rsock::receive(sock, buffer, sizeof buffer), -1);
+        QCOMPARE(rsock::lastError(), EAGAIN);
+        QVERIFY(clock.elapsed() < 50);
 
         peer.send("MV50\r");
-        // Reads have side effects, so poll by hand rather than with QTRY_*.
-        qint64 got = -1;
-        for (int attempt = 0; attempt < 50 && got <= 0; ++attempt) {
-            got = rsock::receive(sock, buffer, sizeof buffer);
-        }
-        QCOMPARE(QByteArray(buffer, int(qMax<qint64>(got, 0))), QByteArray("MV50\r"));
+        int error = 0;
+        const qint64 got = readUntilSomething(sock, error);
+        QCOMPARE(got, 5);
         peer.closeNewest();
-        got = -1;
-        for (int attempt = 0; attempt < 50 && got < 0; ++attempt) {
-            got = rsock::receive(sock, buffer, sizeof buffer);
-        }
-        QCOMPARE(got, 0);
+        QCOMPARE(readUntilSomething(sock, error), 0);
         // Writing to a connection the receiver closed fails without killing the program.
         qint64 sent = 1;
         for (int attempt = 0; attempt < 50 && sent > 0; ++attempt) {
@@ -157,27 +163,91 @@ private slots:
         QVERIFY(sent < 0);
         QCOMPARE(rsock::lastError(), EPIPE);
         rsock::closeSocket(sock);
+        QVERIFY(rsock::sendAll(-1, "PWON\r") < 0);
+        QCOMPARE(rsock::lastError(), EBADF);
+    }
+
+    // The link's read: what is waiting at once, else the first bytes within 100 ms, else an
+    // empty read after 100 ms; a 16 KiB burst in one read; lines cut across reads.
+    void linkReads() {
+        TestPeer peer;
+        ReceiverLink link;
+        QSignalSpy opened(&link, &ReceiverLink::opened);
+        QSignalSpy reads(&link, &ReceiverLink::readDone);
+        link.open("127.0.0.1", peer.port());
+        QTRY_COMPARE(opened.size(), 1);
+        QVERIFY(peer.waitForConnections(1));
+
+        QElapsedTimer clock;
+        clock.start();
+        link.startRead();
+        QTRY_COMPARE(reads.size(), 1);
+        const auto empty = reads.takeFirst().first().value<ReceiverLink::Outcome>();
+        QCOMPARE(empty.count, -1);
+        QVERIFY(!empty.endsLink);
+        QVERIFY2(clock.elapsed() >= 95 && clock.elapsed() < 1000,
+                 qPrintable(QString::number(clock.elapsed())));
+
+        QByteArray burst;
+        while (burst.size() < ReceiverLink::ReadBufferSize - 6) {
+            burst += "MV50\r";
+        }
+        burst += "SI";
+        peer.send(burst);
+        QTest::qWait(50);
+        link.startRead();
+        QCOMPARE(reads.size(), 1);  // the bytes were waiting: at once
+        QCOMPARE(reads.takeFirst().first().value<ReceiverLink::Outcome>().count, burst.size());
+        QList<QByteArray> lines;
+        link.takeLines([&](const QByteArray& line) { lines << line; }, [] {});
+        QCOMPARE(lines.size(), burst.count('\r'));
+        QCOMPARE(link.partialLine(), QByteArray("SI"));
+
+        // The first bytes that come within the wait end the read.
+        QTimer::singleShot(40, [&] { peer.send("CD\r"); });
+        clock.restart();
+        link.startRead();
+        QTRY_COMPARE(reads.size(), 1);
+        QVERIFY(clock.elapsed() < 95);
+        lines.clear();
+        link.takeLines([&](const QByteArray& line) { lines << line; }, [] {});
+        QCOMPARE(lines, QList<QByteArray>{"SICD"});
+        reads.clear();
+
+        peer.closeNewest();
+        QTest::qWait(50);
+        link.startRead();
+        QTRY_COMPARE(reads.size(), 1);
+        const auto closed = reads.takeFirst().first().value<ReceiverLink::Outcome>();
+        QCOMPARE(closed.count, 0);
+        QVERIFY(closed.endsLink);
     }
 
     void connectFailures() {
-        const int refused = rsock::createTcpSocket();
         quint16 closedPort;
         {
             TestPeer peer;
             closedPort = peer.port();
         }
-        QVERIFY(rsock::connectTo(refused, "127.0.0.1", closedPort) < 0);
+        const int refused = rsock::createReceiverSocket();
+        QCOMPARE(connectNow(refused, "127.0.0.1", closedPort), rsock::ConnectProgress::Failed);
         QCOMPARE(rsock::lastError(), ECONNREFUSED);
         rsock::closeSocket(refused);
 
         // A name is not an address; it must not fall back to this machine.
-        const int named = rsock::createTcpSocket();
-        QVERIFY(rsock::connectTo(named, "localhost", 23) < 0);
+        const int named = rsock::createReceiverSocket();
+        QCOMPARE(rsock::startConnect(named, "localhost", 23), rsock::ConnectProgress::Failed);
         QCOMPARE(rsock::lastError(), EINVAL);
         rsock::closeSocket(named);
 
-        QVERIFY(rsock::sendAll(-1, "PWON\r") < 0);
-        QCOMPARE(rsock::lastError(), EBADF);
+        // The link says so the same way, without waiting.
+        ReceiverLink link;
+        QSignalSpy failed(&link, &ReceiverLink::openFailed);
+        link.open("127.0.0.1", closedPort);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toInt(), ECONNREFUSED);
+        QVERIFY(link.hasSocket());  // kept: what is sent on it fails
+        QVERIFY(link.send("PWON\r").count < 0);
     }
 
     // Which results of a read or a send end the link, and what a failed connect is called.
@@ -235,7 +305,7 @@ private slots:
         QFETCH(bool, endsLink);
         Listener listener;
         const int sock = rsock::createReceiverSocket();
-        QCOMPARE(rsock::connectTo(sock, "127.0.0.1", listener.port), 0);
+        QCOMPARE(connectNow(sock, "127.0.0.1", listener.port), rsock::ConnectProgress::Connected);
         const int peer = listener.accept();
         QVERIFY(peer >= 0);
         if (receiver == "reset") {
@@ -265,74 +335,6 @@ private slots:
             ::close(peer);
         }
         rsock::closeSocket(sock);
-    }
-
-    // The automatic reconnect's connect: started without blocking, finished once writable, and
-    // then blocking again, so the 100 ms read time-out holds.
-    void connectDrivenByTheEventLoop() {
-        Listener listener;
-        const int sock = rsock::createReceiverSocket();
-        rsock::ConnectProgress progress = rsock::startConnect(sock, "127.0.0.1", listener.port);
-        QVERIFY(progress != rsock::ConnectProgress::Failed);
-        while (progress == rsock::ConnectProgress::InProgress) {
-            QVERIFY(waitWritable(sock, 3000));
-            progress = rsock::finishConnect(sock);
-        }
-        QCOMPARE(progress, rsock::ConnectProgress::Connected);
-        char buffer[16];
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(rsock::receive(sock, buffer, sizeof buffer), -1);
-        QCOMPARE(rsock::lastError(), EAGAIN);
-        QVERIFY(clock.elapsed() >= 90);
-        rsock::closeSocket(sock);
-
-        quint16 closedPort;
-        {
-            Listener gone;
-            closedPort = gone.port;
-        }
-        const int refused = rsock::createReceiverSocket();
-        progress = rsock::startConnect(refused, "127.0.0.1", closedPort);
-        while (progress == rsock::ConnectProgress::InProgress) {
-            QVERIFY(waitWritable(refused, 3000));
-            progress = rsock::finishConnect(refused);
-        }
-        QCOMPARE(progress, rsock::ConnectProgress::Failed);
-        QCOMPARE(rsock::lastError(), ECONNREFUSED);
-        rsock::closeSocket(refused);
-
-        const int named = rsock::createReceiverSocket();
-        QCOMPARE(rsock::startConnect(named, "localhost", 23), rsock::ConnectProgress::Failed);
-        QCOMPARE(rsock::lastError(), EINVAL);
-        rsock::closeSocket(named);
-    }
-
-    void pollTimerTicksNestedWhileItsHandlerPumps() {
-        PollTimer timer(20);
-        int depth = 0;
-        int deepest = 0;
-        int ticks = 0;
-        connect(&timer, &PollTimer::timeout, this, [&] {
-            ++ticks;
-            ++depth;
-            deepest = qMax(deepest, depth);
-            if (depth == 1 && ticks == 1) {
-                QElapsedTimer clock;
-                clock.start();
-                while (clock.elapsed() < 200) {
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                }
-            }
-            --depth;
-        });
-        timer.setEnabled(true);
-        QTRY_VERIFY(ticks >= 4);
-        timer.setEnabled(false);
-        QCOMPARE(deepest, 2);
-        const int stoppedAt = ticks;
-        QTest::qWait(100);
-        QCOMPARE(ticks, stoppedAt);
     }
 };
 

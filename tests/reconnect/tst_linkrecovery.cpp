@@ -198,7 +198,7 @@ private slots:
         if (closeWindow) {
             s.form->close();
         } else {
-            s.form->btnConnectClick();  // empties the log
+            QVERIFY(s.clickConnect());  // empties the log
             QCOMPARE(s.boxes.texts(),
                      QStringList{
                          QStringLiteral(
@@ -214,6 +214,7 @@ private slots:
         QVERIFY(!s.state().linkUp());
         if (!closeWindow) {
             s.receiver.setFaults({});
+            s.receiver.clearRecord();
             s.form->btnConnectClick();  // exactly the Connect of old: the receiver is switched on
             QVERIFY(s.receiver.waitForCommand("PWON"));
             QVERIFY(s.state().linkUp());
@@ -234,6 +235,7 @@ private slots:
         bool backWhileTheBoxWasUp = false;
         QTimer::singleShot(2000, s.form, [&] { backWhileTheBoxWasUp = s.state().linkUp(); });
         s.form->btnVolUpClick();
+        QVERIFY(s.commandsDone());
         const QString noSocket = QStringLiteral("Send socket error = %1").arg(EBADF);
         QCOMPARE(s.boxes.texts(), QStringList{noSocket});
         QVERIFY(backWhileTheBoxWasUp);

@@ -1,6 +1,6 @@
-// Getting back to the receiver by itself: the schedule of pauses and the attempts, which run on
-// the event loop and never hold it up.
-#include "autoreconnect.h"
+// Getting back to the receiver by itself: the schedule of pauses and the link's attempts, which
+// run on the event loop and never hold it up.
+#include "receiverlink.h"
 #include "receiversocket.h"
 #include "reconnectschedule.h"
 
@@ -132,50 +132,45 @@ private slots:
     }
 
     // Refused, then taken: the first attempt comes after 1 s, the second 2 s after it failed
-    // (coarse timers: 5 % early at most); the socket handed over is connected and blocking, with
-    // the link's read time-out.
+    // (coarse timers: 5 % early at most); the link is then open and reads as before.
     void attemptsUntilTheReceiverIsBack() {
         const quint16 port = closedPort();
-        AutoReconnect reconnect;
-        QSignalSpy failed(&reconnect, &AutoReconnect::attemptFailed);
-        QSignalSpy connected(&reconnect, &AutoReconnect::connected);
-        reconnect.linkOpened("127.0.0.1", port);
+        ReceiverLink link;
+        QSignalSpy failed(&link, &ReceiverLink::attemptFailed);
+        QSignalSpy reconnected(&link, &ReceiverLink::reconnected);
+        link.established("127.0.0.1", port);
         QTest::qWait(int(ReconnectSchedule::ClosedAtOnceMs));
-        QVERIFY(!reconnect.linkLost().closedAtOnce);
+        QVERIFY(!link.lost(true).closedAtOnce);
         QElapsedTimer clock;
         clock.start();
-        reconnect.retryLater();
-        QVERIFY(reconnect.isActive());
+        QVERIFY(link.isReconnecting());
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 3000);
         QVERIFY2(clock.elapsed() >= 950, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failed.first(), (QList<QVariant>{1, ECONNREFUSED, 2}));
 
         QTcpServer receiver;
         QVERIFY(receiver.listen(QHostAddress::LocalHost, port));
-        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(reconnected.size(), 1, 4000);
         QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(connected.first().value(1).toInt(), 2);
+        QCOMPARE(reconnected.first().first().toInt(), 2);
         QCOMPARE(failed.size(), 1);
-        QVERIFY(!reconnect.isActive());
-        const int sock = connected.first().value(0).toInt();
-        char buffer[8];
-        QElapsedTimer readClock;
-        readClock.start();
-        QCOMPARE(rsock::receive(sock, buffer, sizeof buffer), -1);
-        QCOMPARE(rsock::lastError(), EAGAIN);
-        QVERIFY(readClock.elapsed() >= 90);
-        rsock::closeSocket(sock);
+        QVERIFY(link.hasSocket());
+        link.established("127.0.0.1", port);
+        QVERIFY(!link.isReconnecting());
+        QSignalSpy reads(&link, &ReceiverLink::readDone);
+        link.startRead();
+        QTRY_COMPARE(reads.size(), 1);
+        QCOMPARE(reads.first().first().value<ReceiverLink::Outcome>().count, -1);
     }
 
     // A receiver that does not answer: the attempt gives up after 3 s, and the event loop runs
     // all the while.
     void attemptHasALimitAndNeverBlocks() {
         SilentPort silent;
-        AutoReconnect reconnect;
-        QSignalSpy failed(&reconnect, &AutoReconnect::attemptFailed);
-        reconnect.linkOpened("127.0.0.1", silent.port);
-        reconnect.linkLost();
-        reconnect.retryLater();
+        ReceiverLink link;
+        QSignalSpy failed(&link, &ReceiverLink::attemptFailed);
+        link.established("127.0.0.1", silent.port);
+        link.lost(true);
         QElapsedTimer clock;
         clock.start();
         qint64 longestGap = 0;
@@ -188,7 +183,7 @@ private slots:
         ticker.start(20);
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 6000);
         const qint64 took = clock.elapsed();
-        QVERIFY2(took >= (1000 + AutoReconnect::AttemptLimitMs) * 95 / 100 && took < 5500,
+        QVERIFY2(took >= (1000 + ReceiverLink::AttemptLimitMs) * 95 / 100 && took < 5500,
                  qPrintable(QString::number(took)));
         QCOMPARE(failed.first(), (QList<QVariant>{1, ETIMEDOUT, 2}));
         QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
@@ -197,19 +192,36 @@ private slots:
     // Stopped while an attempt waits for an answer: it is abandoned and nothing more comes.
     void stopEndsTheAttempts() {
         SilentPort silent;
-        AutoReconnect reconnect;
-        QSignalSpy failed(&reconnect, &AutoReconnect::attemptFailed);
-        QSignalSpy connected(&reconnect, &AutoReconnect::connected);
-        reconnect.linkOpened("127.0.0.1", silent.port);
-        reconnect.linkLost();
-        reconnect.retryLater();
+        ReceiverLink link;
+        QSignalSpy failed(&link, &ReceiverLink::attemptFailed);
+        QSignalSpy reconnected(&link, &ReceiverLink::reconnected);
+        link.established("127.0.0.1", silent.port);
+        link.lost(true);
         QTest::qWait(1500);  // the first attempt is under way
-        QVERIFY(reconnect.isActive());
-        reconnect.stop();
-        QVERIFY(!reconnect.isActive());
-        QTest::qWait(AutoReconnect::AttemptLimitMs + 500);
+        QVERIFY(link.isReconnecting());
+        link.stopReconnecting();
+        QVERIFY(!link.isReconnecting());
+        QVERIFY(!link.hasSocket());
+        QTest::qWait(ReceiverLink::AttemptLimitMs + 500);
         QCOMPARE(failed.size(), 0);
-        QCOMPARE(connected.size(), 0);
+        QCOMPARE(reconnected.size(), 0);
+    }
+
+    // The schedule runs faster for tests: its seconds are what they are told.
+    void scheduleSecondIsAdjustable() {
+        const quint16 port = closedPort();
+        ReceiverLink link;
+        link.setScheduleSecond(50);
+        QSignalSpy failed(&link, &ReceiverLink::attemptFailed);
+        link.established("127.0.0.1", port);
+        link.lost(true);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 3, 2000);
+        // Pauses of 1, 2 and 4 of its seconds: 350 ms, refusals being immediate.
+        QVERIFY2(clock.elapsed() >= 330 && clock.elapsed() < 1500,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(failed.last(), (QList<QVariant>{3, ECONNREFUSED, 8}));
     }
 };
 

@@ -35,7 +35,7 @@ constexpr int LostAfterCommandMs = 20000;
 constexpr int LostWhenIdleMs = 30000;
 constexpr int ScheduleSecondMs = 100;
 constexpr int BackAfterReturnMs =
-    ReconnectSchedule::LongestPauseSeconds * ScheduleSecondMs + AutoReconnect::AttemptLimitMs + 2000;
+    ReconnectSchedule::LongestPauseSeconds * ScheduleSecondMs + ReceiverLink::AttemptLimitMs + 2000;
 
 QString namespaceReason;  // why the test cannot make its network, or empty
 
@@ -301,7 +301,7 @@ private slots:
         const qsizetype logFrom = f_->logLines().size();
         QTRY_VERIFY_WITH_TIMEOUT(
             !linesStartingWith("Reconnect attempt 1 failed", logFrom).isEmpty(), 15000);
-        f_->form->btnConnectClick();
+        QVERIFY(f_->clickConnect());
         QCOMPARE(f_->boxes.boxes.size(), 1);
         const QStringList box = f_->boxes.texts().first().split(u'\n');
         QVERIFY2(box.value(0) == QStringLiteral("Connect socket error = %1").arg(EHOSTUNREACH) ||

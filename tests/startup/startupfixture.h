@@ -184,7 +184,7 @@ private:
     void destroyWindows() {
         updateWatch.reset();
         if (form) {
-            session().Timer->setEnabled(false);
+            session().setPollTimerActive(false);
         }
         program.reset();
         form = nullptr;

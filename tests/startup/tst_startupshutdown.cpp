@@ -62,7 +62,7 @@ private slots:
         QVERIFY(f.form->settingsFile().isEmpty());
         QVERIFY(!f.form->firstShowDone());
         QVERIFY(!f.form->firstActivationDone());
-        QVERIFY(!f.session().Timer->isEnabled());
+        QVERIFY(!f.session().pollTimerActive());
         QVERIFY(!f.checkUpdateForm->AllowClose);
         QCOMPARE(f.form->ui.lbWebsite->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QVERIFY(!QFile::exists(f.iniPath()));
@@ -229,7 +229,7 @@ private slots:
         }
         QCOMPARE(f.peer.connectionCount(), autoConnect ? 1 : 0);
         QCOMPARE(f.session().hasSocket(), socketAfterStart);
-        QCOMPARE(f.session().Timer->isEnabled(), autoConnect);
+        QCOMPARE(f.session().pollTimerActive(), autoConnect);
         // One reachability probe per connection.
         QCOMPARE(f.pingLog().size(), autoConnect ? 1 : 0);
         QCOMPARE(f.boxes.texts(), QStringList());
@@ -261,7 +261,7 @@ private slots:
         f.writeIni(AutoConnectNoCheck);
         QVERIFY(f.start());
         QVERIFY(f.peer.waitForReceivedContaining("PWON\r"));
-        QVERIFY(f.session().Timer->isEnabled());
+        QVERIFY(f.session().pollTimerActive());
         QTRY_VERIFY(f.peer.received().contains("SI?\r"));
         QVERIFY(!f.peer.sawEndOfFile(0));
         QSignalSpy closed(f.form, &TForm1::mainWindowClosed);
@@ -270,7 +270,7 @@ private slots:
         clock.start();
         QVERIFY(f.form->close());
         QVERIFY(clock.elapsed() >= 150);
-        QVERIFY(!f.session().Timer->isEnabled());
+        QVERIFY(!f.session().pollTimerActive());
         QVERIFY(f.peer.waitForEndOfFile(0));
         QCOMPARE(closed.size(), 1);
         QVERIFY(!f.form->isVisible());
@@ -307,15 +307,14 @@ private slots:
 
     // The window manager's close request ends the program whatever it was doing when the request
     // came, and whatever else is open: another window that stays open when asked, or the request
-    // arriving while a read tick hands out lines, or while F2's command waits inside that tick.
+    // arriving while a read tick hands out lines, or while F2's command waits for its turn.
     void closeRequestEndsTheProgram_data() {
         QTest::addColumn<QString>("arrivesAfter");  // log line that the request follows at once
         QTest::addColumn<bool>("otherWindowStaysOpen");
         QTest::addColumn<bool>("commandWaiting");
         QTest::newRow("another window stays open when asked") << QString() << true << false;
         QTest::newRow("while a read tick hands out lines") << "<<< NSE0Row one" << false << false;
-        QTest::newRow("while F2's command waits inside a read tick")
-            << "<<< MUOFF" << false << true;
+        QTest::newRow("while F2's command waits for its turn") << "<<< MUOFF" << false << true;
     }
     void closeRequestEndsTheProgram() {
         QFETCH(QString, arrivesAfter);
@@ -334,31 +333,31 @@ private slots:
         f.form->activateWindow();  // F2 goes to the main window
         QVERIFY(QTest::qWaitForWindowActive(f.form));
         QWindow* window = f.form->windowHandle();
-        // Queued as the window system queues them. With F2, the request comes once the key's
-        // command waits for the read tick to end (the next tick is 300 ms away).
+        // Queued as the window system queues them. With F2, the request comes while the key's
+        // command waits for its turn (the pause before every command).
         const auto requestClose = [window] { QWindowSystemInterface::handleCloseEvent(window); };
         bool requested = false;
+        bool requestedInTick = false;
+        bool commandHeld = false;  // F2's command had not gone when the request came
         connect(f.debugForm->ui.Msgs, &QPlainTextEdit::textChanged, &other, [&] {
             if (requested || arrivesAfter.isEmpty() ||
                 !f.debugForm->ui.Msgs->toPlainText().endsWith(arrivesAfter)) {
                 return;
             }
             requested = true;
+            requestedInTick = f.session().inTimer();
             if (commandWaiting) {
                 QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, Qt::Key_F2,
                                                        Qt::NoModifier);
                 QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, Qt::Key_F2,
                                                        Qt::NoModifier);
-                QTimer::singleShot(50, &other, requestClose);
+                QTimer::singleShot(50, &other, [&] {
+                    commandHeld = f.session().isSending();
+                    requestClose();
+                });
             } else {
                 requestClose();
             }
-        });
-        bool inReadTick = false;
-        bool commandHeld = false;
-        connect(f.form, &TForm1::mainWindowClosed, &other, [&] {
-            inReadTick = f.session().inTimer();
-            commandHeld = !f.session().pollAllowed();
         });
         if (arrivesAfter.isEmpty()) {
             QTimer::singleShot(0, &other, requestClose);
@@ -367,14 +366,14 @@ private slots:
         }
         // Should the program outlive the request, end it from here (a wait too) so the test fails.
         QTimer::singleShot(3000, &other, [&] {
-            f.session().Timer->setEnabled(false);
+            f.session().setPollTimerActive(false);
             QCoreApplication::exit(1);
         });
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!f.form->isVisible());
-        QVERIFY(!f.session().Timer->isEnabled());
+        QVERIFY(!f.session().pollTimerActive());
         QVERIFY(f.peer.waitForEndOfFile(0));
-        QCOMPARE(inReadTick, !arrivesAfter.isEmpty());
+        QCOMPARE(requestedInTick, !arrivesAfter.isEmpty());
         QCOMPARE(commandHeld, commandWaiting);
         QVERIFY(!f.peer.received().contains("MUON"));  // the waiting command went nowhere
         QCOMPARE(f.boxes.texts(), QStringList());

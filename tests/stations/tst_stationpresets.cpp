@@ -349,8 +349,8 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         showPresetsPage(*f.form);
         int ticks = 0;
-        QObject::connect(f.session().Timer, &PollTimer::timeout, [&] { ++ticks; });
-        f.session().Timer->setEnabled(true);
+        QObject::connect(&f.session(), &ReceiverSession::pollTicked, [&] { ++ticks; });
+        f.session().setPollTimerActive(true);
         QTRY_VERIFY(f.peer->received().contains("SI?\r"));
 
         bool quietWhileOpen = false;
@@ -456,8 +456,9 @@ private slots:
         QCOMPARE(f.form->gridCurrentRow(), 1);
         QVERIFY(f.connectAndHoldTimer());
         // The receiver's tuner report, read while "TUNE" waits for it.
-        QTimer::singleShot(300, f.form, [&] { f.setSource(srcTuner); });
         QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
+        QVERIFY(f.peer->waitForReceivedContaining("SITUNER\r"));
+        f.setSource(srcTuner);
         QVERIFY(f.peer->waitForReceivedSize(37));
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), QByteArray("SITUNER\rTMANAM\rTMANMANUAL\rTFAN105300\r"));
@@ -535,8 +536,9 @@ private slots:
         showPresetsPage(*f.form);
         f.form->ui.sgStations->setRowCount(0);
         QCOMPARE(f.form->gridCurrentRow(), 0);
-        QTimer::singleShot(300, f.form, [&] { f.setSource(srcTuner); });
         QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
+        QVERIFY(f.peer->waitForReceivedContaining("SITUNER\r"));
+        f.setSource(srcTuner);
         QVERIFY(f.peer->waitForReceivedSize(19));
         QTest::qWait(50);
         QCOMPARE(f.peer->received(), QByteArray("SITUNER\rTMANMANUAL\r"));

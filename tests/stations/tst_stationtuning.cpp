@@ -8,28 +8,28 @@
 #include <QLocale>
 #include <QTimer>
 
-#include <chrono>
-#include <thread>
-
 namespace {
 
-// The receiver's answer to the tuner selection. It is sent from a thread of its own once the
-// "SITUNER" command has arrived, because the window's thread is inside the handler meanwhile.
-class AnswerTunerSelection {
+// The receiver's answer to the tuner selection, sent once the "SITUNER" command has arrived
+// (after the given delay).
+class AnswerTunerSelection : public QObject {
 public:
-    AnswerTunerSelection(TestPeer& peer, const QByteArray& reply, int delayMs = 0)
-        : thread_([&peer, reply, delayMs] {
-              if (peer.waitForReceivedContaining("SITUNER\r", 10000) && !reply.isEmpty()) {
-                  std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                  peer.send(reply);
-              }
-          }) {}
-    ~AnswerTunerSelection() { thread_.join(); }
-    AnswerTunerSelection(const AnswerTunerSelection&) = delete;
-    AnswerTunerSelection& operator=(const AnswerTunerSelection&) = delete;
+    AnswerTunerSelection(TestPeer& peer, const QByteArray& reply, int delayMs = 0) {
+        look_.setInterval(5);
+        connect(&look_, &QTimer::timeout, this, [this, &peer, reply, delayMs] {
+            if (!peer.received().contains("SITUNER\r")) {
+                return;
+            }
+            look_.stop();
+            if (!reply.isEmpty()) {
+                QTimer::singleShot(delayMs, this, [&peer, reply] { peer.send(reply); });
+            }
+        });
+        look_.start();
+    }
 
 private:
-    std::thread thread_;
+    QTimer look_;
 };
 
 // The poll cycle's queries; they go out between the commands at the timer's pace.
@@ -69,18 +69,21 @@ struct TuningWindow {
 
     TuningWindow(const QList<Preset>& presets, int currentRow) {
         ready = f.connectAndHoldTimer();
+        // The receiver takes the next line a second after "PWON".
+        QTest::qWait(ReceiverSession::AfterPowerOnMs);
         showPresetsPage(*f.form);
         seedPresets(*f.form, presets);
         clickGridRow(*f.form, currentRow);
         ready = ready && f.form->gridCurrentRow() == currentRow;
-        f.session().Timer->setEnabled(true);
+        f.session().setPollTimerActive(true);
     }
 
-    // Clicks "TUNE"; the handler runs to its end inside the click. Returns how long it took.
+    // Clicks "TUNE" and waits until the tuning is over. Returns how long it took.
     qint64 clickTune() {
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(f.form->ui.sbTuneStation, Qt::LeftButton);
+        (void)QTest::qWaitFor([this] { return !f.session().isTuning(); }, 8000);
         const qint64 elapsed = clock.elapsed();
         QTest::qWait(150);  // lets the last line reach the receiver
         return elapsed;

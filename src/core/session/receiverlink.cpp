@@ -2,40 +2,116 @@
 
 #include "receiversocket.h"
 
-ReceiverLink::ReceiverLink(QObject* parent)
-    : QObject(parent), RxBuffer(ReadBufferSize, '\0'), reconnect_(this) {
-    connect(&reconnect_, &AutoReconnect::connected, this, [this](int sock, int attempt) {
-        adopt(sock);
-        emit reconnected(attempt);
+#include <QSocketNotifier>
+
+#include <cerrno>
+
+ReceiverLink::ReceiverLink(QObject* parent) : QObject(parent), RxBuffer(ReadBufferSize, '\0') {
+    clock_.start();
+    openLimit_.setSingleShot(true);
+    readLimit_.setSingleShot(true);
+    readLimit_.setInterval(ReadWaitMs);
+    pause_.setSingleShot(true);
+    connect(&openLimit_, &QTimer::timeout, this, [this] { finishOpen(ETIMEDOUT); });
+    connect(&readLimit_, &QTimer::timeout, this, [this] {
+        // Nothing came: the read ends as an empty one.
+        stopReading();
+        lastCount_ = -1;
+        emit readDone({-1, EAGAIN, false});
     });
-    connect(&reconnect_, &AutoReconnect::attemptFailed, this, &ReceiverLink::attemptFailed);
+    connect(&pause_, &QTimer::timeout, this, &ReceiverLink::attemptNow);
 }
 
 ReceiverLink::~ReceiverLink() {
+    stopReading();
+    stopOpening();
     close();
 }
 
-int ReceiverLink::open(const QString& address, quint16 port) {
+// --- Opening ---
+
+void ReceiverLink::open(const QString& address, quint16 port) {
+    // Connect is the user's word: the automatic attempts stop, whatever comes of it.
+    stopReconnecting();
+    startOpen(address, port, ConnectLimitMs);
+}
+
+void ReceiverLink::startOpen(const QString& address, quint16 port, int limitMs) {
+    stopReading();
+    stopOpening();
     // Receivers take one control connection at a time: let the old one go before the new one.
     close();
-    adopt(rsock::createReceiverSocket());
-    return rsock::connectTo(Sock, address, port) < 0 ? rsock::lastError() : 0;
-}
-
-void ReceiverLink::adopt(int sock) {
-    close();
-    Sock = sock;
+    Sock = rsock::createReceiverSocket();
     // Bytes of a line the previous link never finished belong to no line of this one.
     RxLine = LineFramer();
+    openingNow_ = true;
+    switch (rsock::startConnect(Sock, address, port)) {
+        case rsock::ConnectProgress::Connected:
+            finishOpen(0);
+            return;
+        case rsock::ConnectProgress::Failed:
+            finishOpen(rsock::lastError());
+            return;
+        case rsock::ConnectProgress::InProgress:
+            break;
+    }
+    openingNow_ = false;
+    writeNotifier_ = new QSocketNotifier(qintptr(Sock), QSocketNotifier::Write, this);
+    connect(writeNotifier_, &QSocketNotifier::activated, this, &ReceiverLink::checkConnect);
+    openLimit_.start(limitMs);
+}
+
+void ReceiverLink::checkConnect() {
+    switch (rsock::finishConnect(Sock)) {
+        case rsock::ConnectProgress::InProgress:
+            return;  // woken too early; the notifier stays
+        case rsock::ConnectProgress::Failed:
+            finishOpen(rsock::lastError());
+            return;
+        case rsock::ConnectProgress::Connected:
+            finishOpen(0);
+            return;
+    }
+}
+
+void ReceiverLink::finishOpen(int error) {
+    stopOpening();
+    if (attempt_ == 0) {
+        if (error == 0) {
+            emit opened();
+        } else {
+            emit openFailed(error);
+        }
+        return;
+    }
+    if (error == 0) {
+        emit reconnected(attempt_);
+        return;
+    }
+    close();
+    const int pause = schedule_.nextPauseSeconds();
+    pause_.start(pause * scheduleSecondMs_);
+    emit attemptFailed(attempt_, error, pause);
+}
+
+void ReceiverLink::stopOpening() {
+    openingNow_ = false;
+    openLimit_.stop();
+    delete writeNotifier_;
+    writeNotifier_ = nullptr;
 }
 
 void ReceiverLink::close() {
+    stopReading();
+    stopOpening();
     if (Sock >= 0) {
         rsock::shutdownReceive(Sock);
         rsock::closeSocket(Sock);
         Sock = -1;
     }
 }
+
+// --- Sending and reading ---
 
 ReceiverLink::Outcome ReceiverLink::send(const QByteArray& line) {
     Outcome outcome;
@@ -47,15 +123,32 @@ ReceiverLink::Outcome ReceiverLink::send(const QByteArray& line) {
     return outcome;
 }
 
-ReceiverLink::Outcome ReceiverLink::receive() {
-    Outcome outcome;
-    outcome.count = rsock::receive(Sock, RxBuffer.data(), RxBuffer.size());
-    lastCount_ = outcome.count;
-    if (outcome.count <= 0) {
-        outcome.error = outcome.count < 0 ? rsock::lastError() : 0;
-        outcome.endsLink = rsock::readEndsLink(outcome.count, outcome.error);
+void ReceiverLink::startRead() {
+    lastCount_ = 0;
+    readNow();
+}
+
+void ReceiverLink::readNow() {
+    const qint64 count = rsock::receive(Sock, RxBuffer.data(), RxBuffer.size());
+    const int error = count < 0 ? rsock::lastError() : 0;
+    if (count < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) {
+        if (!readNotifier_) {
+            // Nothing yet: the first bytes within the wait end the read.
+            readNotifier_ = new QSocketNotifier(qintptr(Sock), QSocketNotifier::Read, this);
+            connect(readNotifier_, &QSocketNotifier::activated, this, &ReceiverLink::readNow);
+            readLimit_.start();
+        }
+        return;
     }
-    return outcome;
+    stopReading();
+    lastCount_ = count;
+    emit readDone({count, error, rsock::readEndsLink(count, error)});
+}
+
+void ReceiverLink::stopReading() {
+    readLimit_.stop();
+    delete readNotifier_;
+    readNotifier_ = nullptr;
 }
 
 void ReceiverLink::takeLines(const std::function<void(const QByteArray&)>& onLine,
@@ -63,19 +156,41 @@ void ReceiverLink::takeLines(const std::function<void(const QByteArray&)>& onLin
     if (lastCount_ <= 0) {
         return;
     }
-    RxLine.feed(RxBuffer.constData(), lastCount_, onLine, onDropped);
+    const qint64 count = lastCount_;
     lastCount_ = 0;
+    RxLine.feed(RxBuffer.constData(), count, onLine, onDropped);
 }
 
+// --- Getting back to the receiver ---
+
 void ReceiverLink::established(const QString& address, quint16 port) {
-    reconnect_.linkOpened(address, port);
+    address_ = address;
+    port_ = port;
+    pause_.stop();
+    attempt_ = 0;
+    schedule_.opened(scheduleNow());
 }
 
 ReconnectSchedule::Loss ReceiverLink::lost(bool retry) {
-    const ReconnectSchedule::Loss loss = reconnect_.linkLost();
+    const ReconnectSchedule::Loss loss = schedule_.lost(scheduleNow());
+    attempt_ = 0;
     close();
-    if (retry && autoReconnect_) {
-        reconnect_.retryLater();
+    if (retry && autoReconnect_ && !address_.isEmpty()) {
+        pause_.start(schedule_.nextPauseSeconds() * scheduleSecondMs_);
     }
     return loss;
+}
+
+void ReceiverLink::attemptNow() {
+    ++attempt_;
+    startOpen(address_, port_, AttemptLimitMs);
+}
+
+void ReceiverLink::stopReconnecting() {
+    pause_.stop();
+    if (attempt_ > 0 && isOpening()) {
+        close();  // the attempt under way is abandoned
+    }
+    attempt_ = 0;
+    schedule_.restart();
 }

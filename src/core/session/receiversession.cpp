@@ -3,65 +3,118 @@
 #include "commands.h"
 #include "linkmessages.h"
 #include "numberformat.h"
-#include "pinghost.h"
 #include "responseparse.h"
 
-#include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
-ReceiverSession::ReceiverSession(QObject* parent)
-    : QObject(parent), Timer(new PollTimer(PollIntervalMs, this)), link_(this) {
-    connect(Timer, &PollTimer::timeout, this, &ReceiverSession::TimerTimer);
+ReceiverSession::ReceiverSession(QObject* parent) : QObject(parent), link_(this), probe_(this) {
+    pollTimer_.setInterval(PollIntervalMs);
+    connect(&pollTimer_, &QTimer::timeout, this, &ReceiverSession::TimerTimer);
+    for (QTimer* timer : {&commandPause_, &linePace_, &queryPace_, &tuning_}) {
+        timer->setSingleShot(true);
+    }
+    // A command waits 100 ms exactly, not to the coarse timers' 5 %.
+    commandPause_.setTimerType(Qt::PreciseTimer);
+    linePace_.setTimerType(Qt::PreciseTimer);
+    queryPace_.setTimerType(Qt::PreciseTimer);
+    connect(&commandPause_, &QTimer::timeout, this, [this] {
+        if (auto then = std::exchange(afterPause_, nullptr)) {
+            then();
+        }
+    });
+    connect(&linePace_, &QTimer::timeout, this, &ReceiverSession::sendStep);
+    connect(&queryPace_, &QTimer::timeout, this, &ReceiverSession::sendNextQuery);
+    connect(&tuning_, &QTimer::timeout, this, &ReceiverSession::tuningWaitOver);
+    connect(&state_, &ReceiverState::changed, this, [this](ReceiverState::Changes what) {
+        if (tuning_.isActive() && (what & ReceiverState::Source) &&
+            state_.currentSource() == srcTuner) {
+            tuningWaitOver();
+        }
+    });
+    connect(&link_, &ReceiverLink::readDone, this, &ReceiverSession::readDone);
+    connect(&link_, &ReceiverLink::opened, this, [this] {
+        if (!current_ || !current_->connect) {
+            return;
+        }
+        state_.setConnectCaption(QStringLiteral("CONNECTED"));
+        linkAddress_ = current_->address;
+        // "PWON" goes next, before anything queued meanwhile; the link counts as established
+        // once it has gone out (or failed).
+        auto* powerOn = new Job;
+        powerOn->steps = {{cmd::PowerOn, [this](bool) { linkEstablished(); }}};
+        powerOn->losses = losses_;
+        enqueue(powerOn, true);
+        connectQueued_ = false;
+        finishJob();
+    });
+    connect(&link_, &ReceiverLink::openFailed, this, [this](int error) {
+        if (!current_ || !current_->connect) {
+            return;
+        }
+        // The panel stays red and the poll suspended until the next command or Connect.
+        inStep_ = true;
+        emit connectFailed(linkmsg::connectFailed(error));
+        inStep_ = false;
+        connectQueued_ = false;
+        finishJob();
+    });
     connect(&link_, &ReceiverLink::reconnected, this, &ReceiverSession::reconnected);
     connect(&link_, &ReceiverLink::attemptFailed, this,
             [this](int attempt, int error, int nextPause) {
                 log(linkmsg::attemptFailed(attempt, error, nextPause));
             });
-    sinceLastLine_.start();
+    sinceStart_.start();
 }
 
 ReceiverSession::~ReceiverSession() {
-    link_.close();
+    qDeleteAll(queue_);
+    delete current_;
 }
 
 // --- The link ---
 
 void ReceiverSession::Connect(const QString& address) {
+    if (closed_) {
+        return;
+    }
     // Connect is the user's word: the automatic attempts stop, whatever comes of it.
     link_.stopReconnecting();
-    const PingOutcome probe = probeHost(address, 2000);
-    if (probe == PingOutcome::CannotStart) {
-        emit connectFailed(
-            QStringLiteral("Cannot start the ping program \"%1\".").arg(pingProgram()));
-        return;
-    }
-    if (probe != PingOutcome::Reply) {
-        emit connectFailed(
-            address + QStringLiteral(" is unreachable, check IP address and network connections."));
-        return;
-    }
-    emit logCleared();
-    if (!WaitForPollIdle()) {
-        return;
-    }
-    state_.setConnectStatus(QStringLiteral("NOT CONNECTED"), ReceiverState::PanelColour::Red);
-    state_.setLinkUp(false);
-    // After a lost link what the program believed of the source is stale; on a live link it
-    // still holds, and the source is not asked again.
-    if (std::exchange(linkLostSinceConnect_, false)) {
-        state_.forgetSource();
-    }
-    if (const int error = link_.open(address, ReceiverPort); error != 0) {
-        emit connectFailed(linkmsg::connectFailed(error));
-        return;
-    }
-    state_.setConnectCaption(QStringLiteral("CONNECTED"));
-    SendCommand(cmd::PowerOn);
-    linkAddress_ = address;
-    linkEstablished();
+    probe_.start(address, ProbeTimeoutMs, [this, address](PingOutcome probe) {
+        if (probe == PingOutcome::CannotStart) {
+            emit connectFailed(
+                QStringLiteral("Cannot start the ping program \"%1\".").arg(pingProgram()));
+            return;
+        }
+        if (probe != PingOutcome::Reply) {
+            emit connectFailed(
+                address +
+                QStringLiteral(" is unreachable, check IP address and network connections."));
+            return;
+        }
+        emit logCleared();
+        auto* job = new Job;
+        job->connect = true;
+        job->address = address;
+        connectQueued_ = true;
+        enqueue(job);
+    });
+}
+
+void ReceiverSession::connectTurn() {
+    PollAllowed = false;
+    afterCommandPause([this] {
+        state_.setConnectStatus(QStringLiteral("NOT CONNECTED"), ReceiverState::PanelColour::Red);
+        state_.setLinkUp(false);
+        // After a lost link what the program believed of the source is stale; on a live link it
+        // still holds, and the source is not asked again.
+        if (std::exchange(linkLostSinceConnect_, false)) {
+            state_.forgetSource();
+        }
+        link_.open(current_->address, ReceiverPort);
+    });
 }
 
 void ReceiverSession::linkEstablished() {
@@ -69,7 +122,9 @@ void ReceiverSession::linkEstablished() {
     state_.linkEstablished();
     extraQueries_.restart();
     PollAllowed = true;
-    Timer->setEnabled(true);
+    if (!pollTimer_.isActive()) {
+        pollTimer_.start();
+    }
     link_.established(linkAddress_, ReceiverPort);
     state_.setLinkUp(true);
 }
@@ -78,9 +133,11 @@ void ReceiverSession::endLink(int error) {
     if (!state_.linkUp()) {
         return;  // no link to lose: a socket that never connected fails as it always did
     }
+    ++losses_;
     linkLostSinceConnect_ = true;
     const ReconnectSchedule::Loss loss = link_.lost(!closed_);
-    Timer->setEnabled(false);  // no tick touches a socket until a new connection
+    pollTimer_.stop();  // no tick touches a socket until a new connection
+    tickDue_ = false;
     state_.setConnectStatus(QStringLiteral("NOT CONNECTED"), ReceiverState::PanelColour::Red);
     log(loss.closedAtOnce ? linkmsg::closedAtOnce() : linkmsg::lost(error));
     if (loss.warnTakenOver) {
@@ -103,7 +160,20 @@ void ReceiverSession::reconnected(int attempt) {
 
 void ReceiverSession::shutdown() {
     closed_ = true;
-    Timer->setEnabled(false);
+    pollTimer_.stop();
+    tickDue_ = false;
+    for (QTimer* timer : {&commandPause_, &linePace_, &queryPace_, &tuning_}) {
+        timer->stop();
+    }
+    afterPause_ = nullptr;
+    queries_.clear();
+    qDeleteAll(queue_);
+    queue_.clear();
+    if (!inStep_) {
+        delete current_;
+        current_ = nullptr;
+    }
+    probe_.abandon();
     link_.stopReconnecting();
     QThread::msleep(150);
     link_.close();
@@ -112,126 +182,259 @@ void ReceiverSession::shutdown() {
 
 // --- The send path ---
 
-bool ReceiverSession::WaitForPollIdle() {
-    PollAllowed = false;
-    // Only a later tick clears InTimer. Once the session has ended (which also stops the timer)
-    // none will come, so the wait ends there and the caller goes no further.
-    while (InTimer && !closed_ && Timer->isEnabled()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+QList<ReceiverSession::Step> ReceiverSession::stepsOf(const QStringList& lines) {
+    QList<Step> steps;
+    for (const QString& line : lines) {
+        steps.append({line, nullptr});
     }
+    return steps;
+}
+
+void ReceiverSession::SendCommand(const QString& text, Caller caller) {
+    enqueueSteps({{text, nullptr}}, caller);
+}
+
+void ReceiverSession::SendSourceCommand(const QString& text, Caller caller) {
+    enqueueSteps({{text,
+                   [this](bool) {
+                       state_.forgetSource();
+                       state_.clearStatusTexts();
+                   }}},
+                 caller);
+}
+
+void ReceiverSession::SendCommands(const QStringList& lines, Caller caller) {
+    enqueueSteps(stepsOf(lines), caller);
+}
+
+void ReceiverSession::allowPoll() {
+    PollAllowed = true;
+    kick();
+}
+
+void ReceiverSession::enqueueSteps(QList<Step> steps, Caller caller) {
+    enqueuePlan([steps = std::move(steps)] { return steps; }, caller);
+}
+
+void ReceiverSession::enqueuePlan(std::function<QList<Step>()> plan, Caller caller) {
+    auto* job = new Job;
+    job->plan = std::move(plan);
+    job->caller = caller;
+    enqueue(job);
+}
+
+void ReceiverSession::enqueue(Job* job, bool first) {
     if (closed_) {
-        return false;
+        delete job;
+        return;
     }
-    QThread::msleep(CommandPauseMs);
-    return true;
+    if (!job->connect && !first) {
+        job->losses = losses_;
+    }
+    if (first) {
+        queue_.prepend(job);
+    } else {
+        queue_.append(job);
+    }
+    kick();
 }
 
-void ReceiverSession::paceLine(const QByteArray& line) {
-    const qint64 now = sinceLastLine_.elapsed();
-    if (now < nextLineNotBeforeMs_) {
-        QThread::msleep(quint64(nextLineNotBeforeMs_ - now));
+void ReceiverSession::kick() {
+    if (closed_ || current_ || InTimer) {
+        return;
     }
-    nextLineNotBeforeMs_ =
-        sinceLastLine_.elapsed() +
-        (line == QByteArray(cmd::PowerOn.data()) + '\r' ? AfterPowerOnMs : LineSpacingMs);
+    if (!queue_.isEmpty()) {
+        startJob();
+        return;
+    }
+    if (tickDue_) {
+        // The tick that fell while the link was busy runs now; the next one a full interval on.
+        tickDue_ = false;
+        if (pollTimer_.isActive()) {
+            pollTimer_.start();
+        }
+        runTick();
+    }
 }
 
-bool ReceiverSession::SendCommand(const QString& text, Caller caller) {
-    if (!WaitForPollIdle()) {
-        return false;
+void ReceiverSession::startJob() {
+    current_ = queue_.takeFirst();
+    if (current_->connect) {
+        connectTurn();
+        return;
     }
+    if (current_->plan) {
+        current_->steps = current_->plan();
+    }
+    nextStep();
+}
+
+void ReceiverSession::afterCommandPause(std::function<void()> then) {
+    afterPause_ = std::move(then);
+    commandPause_.start(CommandPauseMs);
+}
+
+void ReceiverSession::nextStep() {
+    if (current_->steps.isEmpty()) {
+        finishJob();
+        return;
+    }
+    // Nothing queued before a link was lost goes out afterwards, on a later link.
+    if (current_->losses != losses_) {
+        dropRest();
+        return;
+    }
+    // The poll leaves the link alone from here until the line has gone.
+    PollAllowed = false;
+    afterCommandPause([this] { sendStep(); });
+}
+
+qint64 ReceiverSession::lineWaitMs() const {
+    return std::max<qint64>(0, nextLineNotBeforeMs_ - sinceStart_.elapsed());
+}
+
+void ReceiverSession::lineSent(const QByteArray& line) {
+    const bool powerOn = line == QByteArray(cmd::PowerOn.data(), cmd::PowerOn.size()) + '\r';
+    nextLineNotBeforeMs_ = sinceStart_.elapsed() + (powerOn ? AfterPowerOnMs : LineSpacingMs);
+}
+
+void ReceiverSession::sendStep() {
+    if (const qint64 wait = lineWaitMs(); wait > 0) {
+        linePace_.start(int(wait));
+        return;
+    }
+    const Step step = current_->steps.takeFirst();
     // One command, one line: a line break (pasted, or from the settings file) would start a
     // second command the user never gave, so the command ends at the first one.
+    const QString& text = step.line;
     const auto lineBreak =
         std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-    const QByteArray command = text.first(lineBreak - text.cbegin()).toLatin1();
-    paceLine(command + '\r');
-    const ReceiverLink::Outcome sent = link_.send(command + '\r');
+    const QByteArray line = text.first(lineBreak - text.cbegin()).toLatin1() + '\r';
+    const ReceiverLink::Outcome sent = link_.send(line);
     const bool ok = sent.count > 0;
     if (ok) {
         // What went on the wire: a character outside Latin-1 went as '?'.
-        log(QStringLiteral(">>> ") + QString::fromLatin1(command));
+        log(QStringLiteral(">>> ") + QString::fromLatin1(line.chopped(1)));
+        lineSent(line);
     } else {
         if (sent.endsLink) {
             endLink(sent.error);  // shown before the box, which waits for the user
         }
-        if (caller == Caller::Window) {
+        inStep_ = true;
+        if (current_->caller == Caller::Window) {
             emit commandFailed(sent.error);
         } else {
             log(QStringLiteral("Send socket error = ") + QString::number(sent.error));
         }
-    }
-    PollAllowed = true;
-    return ok;
-}
-
-bool ReceiverSession::SendSourceCommand(const QString& text, Caller caller) {
-    const bool sent = SendCommand(text, caller);
-    state_.forgetSource();
-    state_.clearStatusTexts();
-    return sent;
-}
-
-bool ReceiverSession::SendCommands(const QStringList& lines, Caller caller) {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!SendCommand(lines[i], caller)) {
-            dropRest(lines.mid(i + 1));
-            return false;
+        inStep_ = false;
+        if (closed_) {  // the program ended while the box was up
+            delete std::exchange(current_, nullptr);
+            return;
         }
     }
-    return true;
+    PollAllowed = true;
+    if (step.after) {
+        step.after(ok);
+    }
+    if (ok) {
+        nextStep();
+    } else {
+        dropRest();
+    }
 }
 
-void ReceiverSession::dropRest(const QStringList& lines) {
-    // After the session has ended nothing is sent, and nobody is told.
+void ReceiverSession::dropRest() {
+    QStringList lines;
+    for (const Step& step : std::as_const(current_->steps)) {
+        lines << step.line;
+    }
     if (!lines.isEmpty() && !closed_) {
         log(linkmsg::notSent(lines));
     }
+    const QList<Step> rest = std::exchange(current_->steps, {});
+    for (const Step& step : rest) {
+        if (step.after) {
+            step.after(false);
+        }
+    }
+    finishJob();
+}
+
+void ReceiverSession::finishJob() {
+    delete std::exchange(current_, nullptr);
+    kick();
 }
 
 // --- The poll ---
 
-void ReceiverSession::TimerTimer() {
-    InTimer = true;
-    // A tick that starts while another is still dispatching lines further down the stack only
-    // flips the phase and clears InTimer; that is what lets a waiting command send go ahead.
-    const bool nested = timerDepth_ > 0;
-    ++timerDepth_;
-    if (PollAllowed && !nested) {
-        if (Timer->Tag != 0) {
-            readTick();
-        } else {
-            queryTick();
-        }
+void ReceiverSession::setPollTimerActive(bool active) {
+    if (!active) {
+        pollTimer_.stop();
+        tickDue_ = false;
+    } else if (!pollTimer_.isActive()) {
+        pollTimer_.start();
     }
-    Timer->Tag = (Timer->Tag + 1) % 2;
-    --timerDepth_;
+}
+
+void ReceiverSession::TimerTimer() {
+    emit pollTicked();
+    // The link is busy with a command or a tick: this tick comes once it is free.
+    if (closed_ || current_ || InTimer) {
+        tickDue_ = !closed_;
+        return;
+    }
+    runTick();
+}
+
+void ReceiverSession::runTick() {
+    if (!PollAllowed) {
+        // A dialog is open, or the last connect failed: the phase goes on, the link is left alone.
+        Tag = (Tag + 1) % 2;
+        return;
+    }
+    InTimer = true;
+    if (Tag != 0) {
+        readTick();
+    } else {
+        queryTick();
+    }
+}
+
+void ReceiverSession::endTick() {
+    Tag = (Tag + 1) % 2;
     InTimer = false;
+    kick();
 }
 
 void ReceiverSession::readTick() {
-    const ReceiverLink::Outcome read = link_.receive();
+    link_.startRead();
+}
+
+void ReceiverSession::readDone(const ReceiverLink::Outcome& read) {
+    if (!InTimer) {
+        return;
+    }
     log(QString::number(read.count));
     if (read.endsLink) {
         endLink(read.error);
-        return;
+    } else {
+        link_.takeLines(
+            [this](const QByteArray& line) {
+                try {
+                    HandleResponse(line);
+                } catch (...) {
+                    // A line that cannot be handled is dropped; the rest of the read goes on.
+                }
+            },
+            [this] { log(QStringLiteral("(over-long line dropped)")); });
     }
-    link_.takeLines(
-        [this](const QByteArray& line) {
-            try {
-                HandleResponse(line);
-            } catch (...) {
-                // A line that cannot be handled is dropped; the rest of the read goes on.
-            }
-        },
-        [this] { log(QStringLiteral("(over-long line dropped)")); });
+    endTick();
 }
 
 void ReceiverSession::HandleResponse(const QByteArray& line) {
     link_.answered();
     log(QStringLiteral("<<< ") + response::toText(response::cutAtNul(line)));
     state_.HandleResponse(line);
-    QCoreApplication::processEvents();
 }
 
 void ReceiverSession::queryTick() {
@@ -251,63 +454,104 @@ void ReceiverSession::queryTick() {
         {cmd::DisplayRows, state_.needNSE() && networkSource},
         {cmd::QueryFrequency, source == srcTuner},
     };
+    queries_.clear();
     for (const auto& query : queries) {
-        if (query.due && link_.hasSocket()) {  // a lost link ends the tick
-            SendQuery(QByteArray(query.query.data(), query.query.size()) + '\r');
+        if (query.due) {
+            queries_ << QByteArray(query.query.data(), query.query.size()) + '\r';
         }
     }
     // After the poll's own queries, at most one about the receiver's other state. It asks the
     // receiver's latest, so it goes last.
-    const QLatin1StringView extra = extraQueries_.take(state_);
-    if (!extra.isEmpty() && link_.hasSocket()) {
-        SendQuery(QByteArray(extra.data(), extra.size()) + '\r');
+    if (const QLatin1StringView extra = extraQueries_.take(state_); !extra.isEmpty()) {
+        queries_ << QByteArray(extra.data(), extra.size()) + '\r';
     }
+    sendNextQuery();
 }
 
-void ReceiverSession::SendQuery(const QByteArray& line) {
-    paceLine(line);
+void ReceiverSession::sendNextQuery() {
+    while (!queries_.isEmpty()) {
+        // A lost link ends the tick, and so does a dialog that opened meanwhile: the poll leaves
+        // the link alone while it is open.
+        if (!link_.hasSocket() || !PollAllowed) {
+            queries_.clear();
+            break;
+        }
+        if (const qint64 wait = lineWaitMs(); wait > 0) {
+            queryPace_.start(int(wait));
+            return;
+        }
+        SendQuery(queries_.takeFirst());
+    }
+    endTick();
+}
+
+bool ReceiverSession::SendQuery(const QByteArray& line) {
     const ReceiverLink::Outcome sent = link_.send(line);
     if (sent.count > 0) {
         log(QStringLiteral(">>> ") + response::toText(response::trimControl(line)));
-        return;
+        lineSent(line);
+        return true;
     }
     log(QStringLiteral(">>> socket error : ") + QString::number(sent.error));
     if (sent.endsLink) {
         endLink(sent.error);
     }
+    return false;
 }
 
 // --- What the buttons, keys and the desktop ask for ---
 
 void ReceiverSession::volumeUp(Caller caller) {
-    SendCommands({cmd::MuteOff, cmd::VolumeUp}, caller);
-    state_.setNeedVolume(true);
+    enqueueSteps(
+        {{cmd::MuteOff, nullptr}, {cmd::VolumeUp, [this](bool) { state_.setNeedVolume(true); }}},
+        caller);
 }
 
 void ReceiverSession::volumeDown(Caller caller) {
-    SendCommands({cmd::VolumeDown, cmd::MuteOff}, caller);
-    state_.setNeedVolume(true);
+    enqueueSteps(
+        {{cmd::VolumeDown, nullptr}, {cmd::MuteOff, [this](bool) { state_.setNeedVolume(true); }}},
+        caller);
 }
 
 void ReceiverSession::setMasterVolume(int level, Caller caller) {
     // The receiver's absolute volume takes two digits, 00 to 98.
-    SendCommand(
-        cmd::VolumeSet + QStringLiteral("%1").arg(qBound(0, level, 98), 2, 10, QLatin1Char('0')),
-        caller);
-    state_.setNeedVolume(true);
+    const QString line =
+        cmd::VolumeSet + QStringLiteral("%1").arg(qBound(0, level, 98), 2, 10, QLatin1Char('0'));
+    const auto plan = [this, line] {
+        return QList<Step>{{line, [this](bool) { state_.setNeedVolume(true); }}};
+    };
+    // A slider sends many levels: one not yet on its way gives way to the newest.
+    if (!queue_.isEmpty() && queue_.last()->volume && queue_.last()->caller == caller) {
+        queue_.last()->plan = plan;
+        return;
+    }
+    auto* job = new Job;
+    job->plan = plan;
+    job->caller = caller;
+    job->volume = true;
+    enqueue(job);
 }
 
 void ReceiverSession::toggleMute(Caller caller) {
-    const qint32 muteOnEntry = state_.muteState();
-    if (muteOnEntry == 2) {
-        SendCommand(cmd::MuteOn, caller);
-        state_.setStatusText(0, QStringLiteral("MUTE"));
-        state_.setMuteState(0);
-    } else if (muteOnEntry == 1) {
-        SendCommand(cmd::MuteOff, caller);
-        state_.setStatusText(0, QString::fromLatin1(TSourceName[state_.currentSource()]));
-        state_.setMuteState(0);
-    }
+    enqueuePlan(
+        [this]() -> QList<Step> {
+            const qint32 muteOnEntry = state_.muteState();
+            if (muteOnEntry == 2) {
+                return {{cmd::MuteOn, [this](bool) {
+                             state_.setStatusText(0, QStringLiteral("MUTE"));
+                             state_.setMuteState(0);
+                         }}};
+            }
+            if (muteOnEntry == 1) {
+                return {{cmd::MuteOff, [this](bool) {
+                             state_.setStatusText(
+                                 0, QString::fromLatin1(TSourceName[state_.currentSource()]));
+                             state_.setMuteState(0);
+                         }}};
+            }
+            return {};
+        },
+        caller);
 }
 
 void ReceiverSession::standby(Caller caller) {
@@ -319,44 +563,62 @@ void ReceiverSession::selectSource(const QString& command, Caller caller) {
 }
 
 void ReceiverSession::selectTunerBand(const QString& bandCommand, Caller caller) {
-    if (SendSourceCommand(cmd::SourceTuner, caller)) {
-        SendCommand(bandCommand, caller);
-    } else {
-        dropRest({bandCommand});
-    }
+    enqueueSteps({{cmd::SourceTuner,
+                   [this](bool) {
+                       state_.forgetSource();
+                       state_.clearStatusTexts();
+                   }},
+                  {bandCommand, nullptr}},
+                 caller);
 }
 
 void ReceiverSession::play(Caller caller) {
-    SendCommand(state_.currentSource() == srcCD ? cmd::DiscPlay : cmd::NetPlay, caller);
-    state_.setNeedNSE(true);
-    state_.setPlaying(true);
+    enqueuePlan(
+        [this]() -> QList<Step> {
+            return {{state_.currentSource() == srcCD ? cmd::DiscPlay : cmd::NetPlay, [this](bool) {
+                         state_.setNeedNSE(true);
+                         state_.setPlaying(true);
+                     }}};
+        },
+        caller);
 }
 
 void ReceiverSession::stop(Caller caller) {
-    if (state_.currentSource() == srcCD) {
-        SendCommand(cmd::DiscStop, caller);
-    } else {
-        SendCommands({cmd::NetStop, cmd::NetStopped}, caller);
-    }
-    state_.setNeedNSE(false);
-    state_.setPlaying(false);
+    enqueuePlan(
+        [this]() -> QList<Step> {
+            const auto stopped = [this](bool) {
+                state_.setNeedNSE(false);
+                state_.setPlaying(false);
+            };
+            if (state_.currentSource() == srcCD) {
+                return {{cmd::DiscStop, stopped}};
+            }
+            return {{cmd::NetStop, nullptr}, {cmd::NetStopped, stopped}};
+        },
+        caller);
 }
 
 void ReceiverSession::next(Caller caller) {
-    if (state_.currentSource() == srcCD) {
-        SendCommand(cmd::DiscSkipNext, caller);
-    } else {
-        SendCommands({cmd::NetSkipNext, cmd::NetPlay}, caller);
-    }
+    enqueuePlan(
+        [this]() -> QList<Step> {
+            if (state_.currentSource() == srcCD) {
+                return stepsOf({cmd::DiscSkipNext});
+            }
+            return stepsOf({cmd::NetSkipNext, cmd::NetPlay});
+        },
+        caller);
 }
 
 void ReceiverSession::previous(Caller caller) {
-    if (state_.currentSource() == srcCD) {
-        SendCommand(cmd::DiscSkipPrevious, caller);
-    } else {
-        SendCommands({cmd::NetStop, cmd::NetSkipPrevious, cmd::NetSkipPrevious, cmd::NetPlay},
-                     caller);
-    }
+    enqueuePlan(
+        [this]() -> QList<Step> {
+            if (state_.currentSource() == srcCD) {
+                return stepsOf({cmd::DiscSkipPrevious});
+            }
+            return stepsOf(
+                {cmd::NetStop, cmd::NetSkipPrevious, cmd::NetSkipPrevious, cmd::NetPlay});
+        },
+        caller);
 }
 
 void ReceiverSession::random(Caller caller) {
@@ -364,21 +626,33 @@ void ReceiverSession::random(Caller caller) {
 }
 
 void ReceiverSession::tuneUp(Caller caller) {
-    const TSource source = state_.currentSource();
-    if (source == srcAM || source == srcFM) {
-        SendCommand(cmd::TuneUp, caller);
-    } else if (source == srcDAB) {
-        SendCommand(cmd::DabStationUp, caller);
-    }
+    enqueuePlan(
+        [this]() -> QList<Step> {
+            const TSource source = state_.currentSource();
+            if (source == srcAM || source == srcFM) {
+                return stepsOf({cmd::TuneUp});
+            }
+            if (source == srcDAB) {
+                return stepsOf({cmd::DabStationUp});
+            }
+            return {};
+        },
+        caller);
 }
 
 void ReceiverSession::tuneDown(Caller caller) {
-    const TSource source = state_.currentSource();
-    if (source == srcAM || source == srcFM) {
-        SendCommand(cmd::TuneDown, caller);
-    } else if (source == srcDAB) {
-        SendCommand(cmd::DabStationDown, caller);
-    }
+    enqueuePlan(
+        [this]() -> QList<Step> {
+            const TSource source = state_.currentSource();
+            if (source == srcAM || source == srcFM) {
+                return stepsOf({cmd::TuneDown});
+            }
+            if (source == srcDAB) {
+                return stepsOf({cmd::DabStationDown});
+            }
+            return {};
+        },
+        caller);
 }
 
 void ReceiverSession::displayKey(const QString& command, Caller caller) {
@@ -386,8 +660,9 @@ void ReceiverSession::displayKey(const QString& command, Caller caller) {
 }
 
 void ReceiverSession::displayEnter(Caller caller) {
-    displayKey(cmd::DisplayEnter, caller);
-    state_.setNeedNSE(true);
+    enqueueSteps({{cmd::DisplayEnter, nullptr},
+                  {cmd::DisplayRows, [this](bool) { state_.setNeedNSE(true); }}},
+                 caller);
 }
 
 void ReceiverSession::tuneStation(const QString& band, const QString& frequency, Caller caller) {
@@ -408,28 +683,39 @@ void ReceiverSession::tuneStation(const QString& band, const QString& frequency,
             }
         }
     }
-    if (!SendSourceCommand(cmd::SourceTuner, caller)) {
-        dropRest(lines);
+    tuningLines_ = lines;
+    tuningCaller_ = caller;
+    tuningSent_ = true;
+    enqueueSteps({{cmd::SourceTuner,
+                   [this](bool sent) {
+                       state_.forgetSource();
+                       state_.clearStatusTexts();
+                       if (!sent) {
+                           // The tuning's own lines are not sent after the failed one.
+                           if (!closed_) {
+                               log(linkmsg::notSent(tuningLines_));
+                           }
+                           tuningSent_ = false;
+                           emit tuningDone();
+                           return;
+                       }
+                       // The receiver's report of its tuner comes with a later read tick.
+                       tuning_.start(TunerWaitMs);
+                   }}},
+                 caller);
+}
+
+void ReceiverSession::tuningWaitOver() {
+    tuning_.stop();
+    if (state_.currentSource() != srcTuner) {
+        tuningSent_ = false;
+        emit tuningDone();
         return;
     }
-    {
-        // The tuner report is read by a poll tick up to 600 ms after the command. Each pass
-        // handles events until the next beat of a 30 ms clock, so the wait lasts about 3 s
-        // however many other events (mouse moves, other timers) come in meanwhile.
-        QTimer beat;
-        beat.setTimerType(Qt::PreciseTimer);
-        bool beatCame = false;
-        connect(&beat, &QTimer::timeout, &beat, [&beatCame] { beatCame = true; });
-        beat.start(30);
-        for (int pass = 0; state_.currentSource() != srcTuner && pass <= 100 && !closed_; ++pass) {
-            beatCame = false;
-            while (!beatCame && state_.currentSource() != srcTuner && !closed_) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents |
-                                                QEventLoop::WaitForMoreEvents);
-            }
-        }
-    }
-    if (state_.currentSource() == srcTuner) {
-        SendCommands(lines, caller);
-    }
+    QList<Step> steps = stepsOf(tuningLines_);
+    steps.last().after = [this](bool) {
+        tuningSent_ = false;
+        emit tuningDone();
+    };
+    enqueueSteps(steps, tuningCaller_);
 }

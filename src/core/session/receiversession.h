@@ -1,19 +1,28 @@
 #pragma once
 
 #include "extraqueries.h"
-#include "polltimer.h"
+#include "pinghost.h"
 #include "receiverlink.h"
 #include "receiverstate.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <functional>
 
 // One receiver as the program knows it: the link to it, the send path every command takes, the
 // poll that keeps the program's belief in step, and that belief (the state). Windows, pages and
 // the desktop's services are views: they read the state, ask the session to act and hear what
 // happened through its signals; none of them touches the link.
+//
+// Nothing here waits: every command is queued and goes out on a timer, after the poll has let
+// go of the link and the pause before every command; a read waits for the receiver's bytes on a
+// socket event. The order and the spacing of everything on the wire are those of a program that
+// sends one command at a time, in order, and polls in between.
 class ReceiverSession : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +34,8 @@ public:
     static constexpr int CommandPauseMs = 100;   // before every command line
     static constexpr int LineSpacingMs = 50;     // at least between two lines sent
     static constexpr int AfterPowerOnMs = 1000;  // before the first line after "PWON"
+    static constexpr int ProbeTimeoutMs = 2000;  // the reachability probe before a connect
+    static constexpr int TunerWaitMs = 3000;     // how long tuning a preset waits for the tuner
 
     explicit ReceiverSession(QObject* parent = nullptr);
     ~ReceiverSession() override;
@@ -37,45 +48,48 @@ public:
     quint16 port() const { return ReceiverPort; }
     void setAutoReconnect(bool on) { link_.setAutoReconnect(on); }
     bool autoReconnects() const { return link_.autoReconnects(); }
-    // Tests run the reconnect schedule faster.
-    void setReconnectSecond(int milliseconds) {
-        link_.reconnect().setMillisecondsPerSecond(milliseconds);
-    }
+    // Tests run the reconnect schedule faster: this many milliseconds make one of its seconds.
+    void setReconnectSecond(int milliseconds) { link_.setScheduleSecond(milliseconds); }
 
     // --- The link ---
-    // Probes the address with ping, connects and switches the receiver on. A failure is told
-    // through connectFailed().
+    // Probes the address with ping, then, in turn with the commands, connects and switches the
+    // receiver on. A failure is told through connectFailed().
     void Connect(const QString& address);
-    // The program ends: the poll and the attempts stop, the connection is let go.
+    // A Connect is under way (probing or connecting).
+    bool isConnecting() const { return probe_.isRunning() || connectQueued_; }
+    // The program ends: the poll, the queued commands and the attempts stop, the connection is
+    // let go.
     void shutdown();
     bool hasSocket() const { return link_.hasSocket(); }
     QByteArray partialLine() const { return link_.partialLine(); }
 
     // --- The send path ---
-    // One command line, after the poll has let go of the link and the pause before every
-    // command. True when it went out; a failure is reported as `caller` needs.
-    bool SendCommand(const QString& text, Caller caller = Caller::Window);
+    // Queues one command line; it goes out after the poll has let go of the link and the pause
+    // before every command. A failure is reported as `caller` needs.
+    void SendCommand(const QString& text, Caller caller = Caller::Window);
     // A source command: sent, then the source is asked again and the status bar emptied.
-    bool SendSourceCommand(const QString& text, Caller caller = Caller::Window);
-    // The lines in order; once one fails, the rest are not sent (and the log says so).
-    bool SendCommands(const QStringList& lines, Caller caller = Caller::Window);
-    // Stops the poll from touching the link (a dialog is open); allowPoll() lets it go on.
-    // False when the session ended during the wait.
-    [[nodiscard]] bool WaitForPollIdle();
-    void allowPoll() { PollAllowed = true; }
+    void SendSourceCommand(const QString& text, Caller caller = Caller::Window);
+    // The lines in order, as one button's; once one fails, the rest are not sent (and the log
+    // says so).
+    void SendCommands(const QStringList& lines, Caller caller = Caller::Window);
+    // Stops the poll from touching the link while a dialog is open; allowPoll() lets it go on.
+    void suspendPoll() { PollAllowed = false; }
+    void allowPoll();
+    // A command is queued or on its way.
+    bool isSending() const { return current_ != nullptr || !queue_.isEmpty(); }
     // One line in the diagnostic log.
     void log(const QString& text) { emit logLine(text); }
 
     // --- What the buttons, keys and the desktop ask for ---
     void volumeUp(Caller caller = Caller::Window);
     void volumeDown(Caller caller = Caller::Window);
-    // The level on the receiver's 0 to 98 scale.
+    // The level on the receiver's 0 to 98 scale. A level not yet sent is replaced by a newer one.
     void setMasterVolume(int level, Caller caller = Caller::Window);
     void toggleMute(Caller caller = Caller::Window);
     void standby(Caller caller = Caller::Window);
-    // A source button: "SICD", "SIUSB", "SISERVER", "SIIRADIO"; the tuner bands with their band
-    // command ("TMDA", "TMANFM", "TMANAM").
+    // A source button: "SICD", "SIUSB", "SISERVER", "SIIRADIO".
     void selectSource(const QString& command, Caller caller = Caller::Window);
+    // A tuner band: the tuner, then the band command ("TMDA", "TMANFM", "TMANAM").
     void selectTunerBand(const QString& bandCommand, Caller caller = Caller::Window);
     void play(Caller caller = Caller::Window);
     void stop(Caller caller = Caller::Window);
@@ -88,12 +102,18 @@ public:
     void displayKey(const QString& command, Caller caller = Caller::Window);
     void displayEnter(Caller caller = Caller::Window);
     // Switches the receiver to its tuner, waits up to about 3 s for it to report the tuner, then
-    // tunes the band and frequency (AM, FM) or the DAB station.
+    // tunes the band and frequency (AM, FM) or the DAB station; tuningDone() follows.
     void tuneStation(const QString& band, const QString& frequency, Caller caller = Caller::Window);
+    bool isTuning() const { return tuning_.isActive() || tuningSent_; }
 
     // --- The poll ---
-    PollTimer* Timer;
+    // A query tick and a read tick in turn, every 300 ms from a connect until the link is lost.
+    void setPollTimerActive(bool active);
+    bool pollTimerActive() const { return pollTimer_.isActive(); }
+    // One tick now: a query tick when Tag is 0, a read tick when 1; the tick flips Tag when it
+    // ends. A tick that falls while a command or another tick is under way runs once that ends.
     void TimerTimer();
+    int Tag = 0;
     bool inTimer() const { return InTimer; }
     bool pollAllowed() const { return PollAllowed; }
     const ExtraQueries& extraQueries() const { return extraQueries_; }
@@ -103,34 +123,100 @@ signals:
     void logCleared();
     // Connect failed; the text is what the user is told.
     void connectFailed(const QString& text);
-    // A command of the window's could not be sent; the code is the system's.
+    // A command of the window's could not be sent; the code is the system's. The next command
+    // waits until every receiver of this signal has returned.
     void commandFailed(int error);
+    void tuningDone();
+    // A tick of the poll came (it may run later, or leave the link alone).
+    void pollTicked();
 
 private:
-    // The lines of a button after one of its lines failed: not sent, and the log says so.
-    void dropRest(const QStringList& lines);
-    void readTick();
-    void queryTick();
-    void SendQuery(const QByteArray& line);
+    // One line of a queued command, and what happens once it has gone out or failed.
+    struct Step {
+        QString line;
+        std::function<void(bool sent)> after;
+    };
+    // A queued command: its lines are planned when its turn comes, from the state then, as a
+    // button's handler reads it when it runs.
+    struct Job {
+        std::function<QList<Step>()> plan;
+        Caller caller = Caller::Window;
+        quint64 losses = 0;    // link losses before it was queued
+        bool connect = false;  // Connect's own turn: the new link, then "PWON"
+        QString address;
+        bool volume = false;  // a level the desktop set; a newer one replaces it until it starts
+        QList<Step> steps;
+    };
+
+    void enqueue(Job* job, bool first = false);
+    void enqueueSteps(QList<Step> steps, Caller caller);
+    void enqueuePlan(std::function<QList<Step>()> plan, Caller caller);
+    static QList<Step> stepsOf(const QStringList& lines);
+    // After the pause before a command, `then` runs.
+    void afterCommandPause(std::function<void()> then);
+    // Starts the next queued command when neither a tick nor a command is under way.
+    void kick();
+    void startJob();
+    void nextStep();
+    void sendStep();
+    void finishJob();
+    void dropRest();
+    void connectTurn();
     // Holds a line back until the receiver can take it: 50 ms after the last, 1 s after "PWON".
-    void paceLine(const QByteArray& line);
+    qint64 lineWaitMs() const;
+    void lineSent(const QByteArray& line);
+
+    void pollTimerFired();
+    void runTick();
+    void endTick();
+    void readTick();
+    void readDone(const ReceiverLink::Outcome& read);
+    void queryTick();
+    void sendNextQuery();
+    bool SendQuery(const QByteArray& line);
     void HandleResponse(const QByteArray& line);
+
     // What every successful connect resets, by Connect or by an automatic reconnect.
     void linkEstablished();
     // A read or a send found the connection gone (error 0: the receiver closed it).
     void endLink(int error);
     void reconnected(int attempt);
+    void tuningWaitOver();
 
     ReceiverState state_;
     ReceiverLink link_;
     ExtraQueries extraQueries_;
+    PingProbe probe_;
     quint16 ReceiverPort = 23;
+
+    // The poll.
+    QTimer pollTimer_;
     bool InTimer = false;
     bool PollAllowed = true;
-    int timerDepth_ = 0;  // runs of TimerTimer on the stack; more than one means nested
+    bool tickDue_ = false;       // a tick fell while the link was busy
+    QList<QByteArray> queries_;  // the query tick's lines still to go
+    QTimer queryPace_;
+
+    // The send path.
+    QList<Job*> queue_;
+    Job* current_ = nullptr;
+    QTimer commandPause_;
+    std::function<void()> afterPause_;
+    QTimer linePace_;
+    bool inStep_ = false;  // a step's failure is being reported (a box may be up)
+    bool connectQueued_ = false;
+    QElapsedTimer sinceStart_;
+    qint64 nextLineNotBeforeMs_ = 0;
+
+    // The link's history.
     bool closed_ = false;
     bool linkLostSinceConnect_ = false;
+    quint64 losses_ = 0;
     QString linkAddress_;  // where the link was made; the automatic reconnect goes there again
-    QElapsedTimer sinceLastLine_;
-    qint64 nextLineNotBeforeMs_ = 0;
+
+    // Tuning a preset: waiting for the receiver to report its tuner.
+    QTimer tuning_;
+    QStringList tuningLines_;
+    Caller tuningCaller_ = Caller::Window;
+    bool tuningSent_ = false;
 };

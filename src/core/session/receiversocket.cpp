@@ -73,27 +73,23 @@ bool setLossDetection(int sock) {
 int createReceiverSocket() {
     const int sock = createTcpSocket();
     if (sock >= 0) {
-        setReceiveTimeout(sock, 100);
+        setBlocking(sock, false);
         setLossDetection(sock);
     }
     return sock;
 }
 
-int connectTo(int sock, const QString& dottedAddress, quint16 port) {
-    sockaddr_in addr;
-    if (!toAddress(dottedAddress, port, addr)) {
-        return -1;
-    }
-    return remember(::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr));
-}
-
 ConnectProgress startConnect(int sock, const QString& dottedAddress, quint16 port) {
     sockaddr_in addr;
-    if (!toAddress(dottedAddress, port, addr) || !setBlocking(sock, false)) {
+    if (sock < 0) {
+        lastErrorCode = EBADF;
+        return ConnectProgress::Failed;
+    }
+    if (!toAddress(dottedAddress, port, addr)) {
         return ConnectProgress::Failed;
     }
     if (::connect(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-        return setBlocking(sock, true) ? ConnectProgress::Connected : ConnectProgress::Failed;
+        return ConnectProgress::Connected;
     }
     lastErrorCode = errno;
     return errno == EINPROGRESS ? ConnectProgress::InProgress : ConnectProgress::Failed;
@@ -122,7 +118,7 @@ ConnectProgress finishConnect(int sock) {
         lastErrorCode = errno;
         return ConnectProgress::Failed;
     }
-    return setBlocking(sock, true) ? ConnectProgress::Connected : ConnectProgress::Failed;
+    return ConnectProgress::Connected;
 }
 
 qint64 sendAll(int sock, const QByteArray& bytes) {

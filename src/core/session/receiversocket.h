@@ -4,8 +4,8 @@
 #include <QString>
 
 // Thin wrapper over the operating system's IPv4 stream sockets, used the way the receiver link
-// needs them: blocking connect (or one driven by the event loop), a receive time-out, one send
-// call per line, and the rules that tell a dead connection from a quiet one.
+// needs them: non-blocking sockets driven by the event loop, one send call per line, and the rules
+// that tell a dead connection from a quiet one.
 namespace rsock {
 
 constexpr int InvalidSocket = -1;
@@ -24,22 +24,20 @@ int createTcpSocket();  // handle or InvalidSocket
 bool setReceiveTimeout(int sock, int milliseconds);
 // Keep-alive and the user time-out above; false when the system refused one of them.
 bool setLossDetection(int sock);
-// A socket for the receiver link: the 100 ms receive time-out that bounds every read of the poll,
-// and loss detection. Failures to set an option are ignored; a failed creation shows at connect.
+// A socket for the receiver link: non-blocking, with loss detection. Failures to set an option
+// are ignored; a failed creation shows at connect.
 int createReceiverSocket();
-// Dotted-decimal address only, no name look-up. Returns 0 or a negative value (see lastError).
-int connectTo(int sock, const QString& dottedAddress, quint16 port);
 
-// A connect that does not block: startConnect puts the socket in non-blocking mode and starts
-// it; while it is InProgress, wait until the socket is writable, then call finishConnect. Once
-// connected the socket is in blocking mode again, so its receive time-out holds as before.
+// A connect that does not block: startConnect starts it; while it is InProgress, wait until the
+// socket is writable, then call finishConnect. Dotted-decimal addresses only, no name look-up.
 enum class ConnectProgress { Connected, InProgress, Failed };
 ConnectProgress startConnect(int sock, const QString& dottedAddress, quint16 port);
 ConnectProgress finishConnect(int sock);
 
 // One send call; never raises SIGPIPE. Returns the count sent or a negative value.
 qint64 sendAll(int sock, const QByteArray& bytes);
-// One receive call into the buffer; negative on time-out or error, 0 when the peer has closed.
+// One receive call into the buffer; negative when nothing is waiting (EAGAIN) or on an error, 0
+// when the peer has closed.
 qint64 receive(int sock, char* buffer, qint64 size);
 void shutdownReceive(int sock);
 void closeSocket(int sock);
