@@ -111,15 +111,15 @@ int main(int argc, char* argv[]) {
     while (clock.nsecsElapsed() < endNs) {
         if (previousEveryMs > 0 && clock.nsecsElapsed() >= nextPreviousNs) {
             nextPreviousNs += qint64(previousEveryMs) * 1000000;
-            QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Player,
-                                                               QStringLiteral("Previous"));
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(Service, Path, Player, QStringLiteral("Previous"));
             std::fprintf(stderr, "previous_at_ms=%lld\n",
                          static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
             bus.send(call);  // the answer is not awaited: only the reads are timed
         }
         const qint64 before = clock.nsecsElapsed();
-        const QDBusMessage reply = bus.call(propertyRead(QStringLiteral("PlaybackStatus")),
-                                            QDBus::Block, CallTimeoutMs);
+        const QDBusMessage reply =
+            bus.call(propertyRead(QStringLiteral("PlaybackStatus")), QDBus::Block, CallTimeoutMs);
         const qint64 after = clock.nsecsElapsed();
         if (reply.type() != QDBusMessage::ReplyMessage) {
             ++failed;

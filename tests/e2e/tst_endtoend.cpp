@@ -297,8 +297,12 @@ private slots:
         QTest::qWait(600);
 
         run("xdotool", {"windowfocus", "--sync", window});
-        QStringList command{"-c", "xdotool \"$@\" && exec \"$0\" --all 'MERIDO 1.0'",
-                            QStringLiteral(XCLOSE_BINARY), "key", "--delay", "30"};
+        QStringList command{"-c",
+                            "xdotool \"$@\" && exec \"$0\" --all 'MERIDO 1.0'",
+                            QStringLiteral(XCLOSE_BINARY),
+                            "key",
+                            "--delay",
+                            "30"};
         for (int press = 0; press < 25; ++press) {
             command << "F2";
         }

@@ -240,10 +240,10 @@ void SimProgramTest::startsOnTheGivenSource() {
     QByteArray output;
     const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
     QRegularExpressionMatch match;
-    QTRY_VERIFY2((match = listening.match(QString::fromLatin1(
-                      output += program.readAllStandardOutput())))
-                     .hasMatch(),
-                 output.constData());
+    QTRY_VERIFY2(
+        (match = listening.match(QString::fromLatin1(output += program.readAllStandardOutput())))
+            .hasMatch(),
+        output.constData());
     LineClient client;
     QVERIFY(client.connectTo(quint16(match.captured(1).toUInt())));
     QCOMPARE(client.query("SI?", 1), (QList<QByteArray>{"SIUSB"}));
