@@ -352,7 +352,7 @@ private slots:
     // event loop keeps answering while the connect waits (a 5 ms timer fires late by less than
     // 20 ms in 95 of 100 ticks and never by 250 ms or more, bounds a loaded machine keeps; a
     // blocking connect holds it for the whole 8 s), and the box of the connect's time limit still
-    // comes, after that limit.
+    // comes, after that limit (8 s, less the system timer's slack).
     void connectToASilentPortKeepsTheWindowAnswering() {
         FormFixture f;
         SilentPort silent;
@@ -371,7 +371,8 @@ private slots:
 
         QCOMPARE(f.boxes.texts().first().section(QLatin1Char('\n'), 0, 0),
                  QStringLiteral("Connect socket error = %1").arg(ETIMEDOUT));
-        QVERIFY2(boxAfterMs >= ReceiverLink::ConnectLimitMs,
+        // The system's user time-out (as long) may end the connect a little before the timer.
+        QVERIFY2(boxAfterMs >= ReceiverLink::ConnectLimitMs - 500,
                  qPrintable(QStringLiteral("the box came after %1 ms").arg(boxAfterMs)));
         const qint64 p95 = probe.percentile(0.95);
         const qint64 worst = probe.percentile(1.0);
