@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -143,7 +144,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("TCP port of the web server with the cover art (default 80 when it is "
                        "free, else a free port)."),
         QStringLiteral("port"));
-    parser.addOptions({modelOption, heosPortOption, httpPortOption});
+    const QCommandLineOption sourceOption(
+        QStringLiteral("source"),
+        QStringLiteral("The source playing at start, as the receiver names it after \"SI\" "
+                       "(CD, TUNER, USB, SERVER, ...)."),
+        QStringLiteral("word"));
+    parser.addOptions({modelOption, heosPortOption, httpPortOption, sourceOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -200,6 +206,14 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    const QByteArray sourceWord = parser.value(sourceOption).toLatin1();
+    static const QRegularExpression word(QStringLiteral("^[A-Z0-9/]+$"));
+    if (parser.isSet(sourceOption) && !word.match(QString::fromLatin1(sourceWord)).hasMatch()) {
+        err << "merido-sim: invalid source " << parser.value(sourceOption)
+            << " (an upper-case word such as CD or USB)\n";
+        return 2;
+    }
+
     ReceiverSimulator simulator;
     SimulatedState state = simulator.state();
     state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
@@ -207,6 +221,9 @@ int main(int argc, char* argv[]) {
     if (current) {
         state.model = ReceiverModel::Receiver2020;
         state.source = "NET";  // playing from the streaming platform
+    }
+    if (!sourceWord.isEmpty()) {
+        state.source = sourceWord;
     }
     simulator.setState(state);
     simulator.heos().setPlayerName(parser.value(friendlyNameOption));

@@ -255,6 +255,72 @@ private slots:
         QVERIFY(commands.contains("MUON") || commands.contains("MUOFF"));
     }
 
+    // A close request is never lost, however busy the program: connected, the receiver sends
+    // "MUOFF" and 2,600 "NSE8" lines of one control byte every 250 ms, F2 is pressed 25 times 30 ms
+    // apart in the focused window, and then every window named "MERIDO 1.0" gets the window
+    // manager's WM_DELETE_WINDOW. Runs once here; MERIDO_CLOSE_RUNS=30 repeats it
+    // (scripts/close-recipe.sh).
+    void closeRequestDuringFloodEndsTheProgram_data() {
+        QTest::addColumn<int>("run");
+        const int runs = qMax(1, qEnvironmentVariableIntValue("MERIDO_CLOSE_RUNS"));
+        for (int run = 1; run <= runs; ++run) {
+            QTest::newRow(qPrintable(QStringLiteral("run %1").arg(run))) << run;
+        }
+    }
+    void closeRequestDuringFloodEndsTheProgram() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            QSKIP("needs an X server (the test runs under xvfb-run)");
+        }
+        SimulatorRunner receiver;
+        const quint16 port = receiver.start();
+        QVERIFY(port != 0);
+        ProgramCopy copy;
+        QVERIFY(copy.prepare(QStringLiteral("[Device]\nIP_Address=127.0.0.1\nPort=%1\n\n"
+                                            "[Options]\nNo_Update_Check=1\nAuto_Connect=1\n")
+                                 .arg(port)
+                                 .toUtf8()));
+        QProcess merido;
+        QVERIFY(copy.start(merido));
+        QVERIFY(receiver.waitForCommand("PWON", 20000));
+        QVERIFY(receiver.waitForCommand("MU?", 5000));
+        const QString window =
+            run("xdotool", {"search", "--name", "^MERIDO 1\\.0$"}).split('\n').value(0);
+        QVERIFY2(!window.isEmpty(), "the main window is not on the X server");
+
+        QByteArray flood = "MUOFF\r";
+        for (int line = 0; line < 2600; ++line) {
+            flood += "NSE8\x01\r";
+        }
+        QTimer sender;
+        connect(&sender, &QTimer::timeout, [&] { receiver.pushRaw(flood); });
+        sender.start(250);
+        QTest::qWait(600);
+
+        run("xdotool", {"windowfocus", "--sync", window});
+        QStringList command{"-c",
+                            "xdotool \"$@\" && exec \"$0\" --all 'MERIDO 1.0'",
+                            QStringLiteral(XCLOSE_BINARY),
+                            "key",
+                            "--delay",
+                            "30"};
+        for (int press = 0; press < 25; ++press) {
+            command << "F2";
+        }
+        QProcess keysThenClose;
+        keysThenClose.start("sh", command);
+        QTRY_VERIFY_WITH_TIMEOUT(keysThenClose.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(keysThenClose.exitCode(), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(merido.state() == QProcess::NotRunning, 10000);
+        sender.stop();
+        QCOMPARE(merido.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(merido.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!receiver.hasClient(), 5000);
+        // The keys reached the program through the flood.
+        const QList<QByteArray> commands = receiver.receivedCommands();
+        QVERIFY(commands.contains("MUON") || commands.contains("MUOFF"));
+    }
+
     // "-show-debug" counts only as the one argument the program was started with, also when the
     // toolkit takes options of its own (-style) out of the command line.
     void showDebugOnlyAsTheOnlyArgument_data() {

@@ -2,6 +2,7 @@
  * button does.
  *   xclose TITLE        sends the window the WM_DELETE_WINDOW client message itself, as a window
  *                       manager does when its close button is clicked;
+ *   xclose --all TITLE  the same, to every window with that title;
  *   xclose --wm TITLE   asks the running window manager to close the window (_NET_CLOSE_WINDOW,
  *                       what pagers and task bars send); the manager then sends WM_DELETE_WINDOW;
  *   xclose --wm-ready   exit status 0 once a window manager has announced itself.
@@ -12,24 +13,33 @@
 #include <cstdio>
 #include <cstring>
 
-static Window find(Display* dpy, Window w, const char* title) {
+/* The first window with the title below w, or with `all` every one of them: found[] gets up to
+ * `room` of them. Returns how many there are. */
+static unsigned find(Display* dpy, Window w, const char* title, bool all, Window* found,
+                     unsigned room) {
+    unsigned count = 0;
     char* name = NULL;
     if (XFetchName(dpy, w, &name) && name) {
         int match = strcmp(name, title) == 0;
         XFree(name);
-        if (match)
-            return w;
+        if (match) {
+            if (room > 0)
+                found[0] = w;
+            if (!all)
+                return 1;
+            count = 1;
+        }
     }
     Window root, parent, *children = NULL;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count && !found; ++i)
-            found = find(dpy, children[i], title);
+    unsigned int childCount = 0;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &childCount)) {
+        for (unsigned int i = 0; i < childCount && (all || count == 0); ++i)
+            count += find(dpy, children[i], title, all, found + (count < room ? count : room),
+                          room > count ? room - count : 0);
         if (children)
             XFree(children);
     }
-    return found;
+    return count;
 }
 
 /* The window a window property names, or 0. A window that has gone makes the request fail. */
@@ -66,9 +76,10 @@ static bool windowManagerRuns(Display* dpy) {
 
 int main(int argc, char** argv) {
     const bool viaManager = argc == 3 && strcmp(argv[1], "--wm") == 0;
+    const bool every = argc == 3 && strcmp(argv[1], "--all") == 0;
     const bool managerReady = argc == 2 && strcmp(argv[1], "--wm-ready") == 0;
-    if (argc != 2 && !viaManager) {
-        fprintf(stderr, "usage: xclose [--wm] <window title> | xclose --wm-ready\n");
+    if (argc != 2 && !viaManager && !every) {
+        fprintf(stderr, "usage: xclose [--wm | --all] <window title> | xclose --wm-ready\n");
         return 2;
     }
     Display* dpy = XOpenDisplay(NULL);
@@ -79,25 +90,28 @@ int main(int argc, char** argv) {
         XCloseDisplay(dpy);
         return runs ? 0 : 1;
     }
-    Window w = find(dpy, DefaultRootWindow(dpy), argv[argc - 1]);
-    if (!w)
+    Window windows[64];
+    const unsigned found = find(dpy, DefaultRootWindow(dpy), argv[argc - 1], every, windows, 64);
+    if (found == 0)
         return 1;
-    XEvent ev;
-    memset(&ev, 0, sizeof ev);
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = w;
-    ev.xclient.format = 32;
-    if (viaManager) {
-        ev.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
-        ev.xclient.data.l[0] = CurrentTime;
-        ev.xclient.data.l[1] = 2; /* on the user's direct request */
-        XSendEvent(dpy, DefaultRootWindow(dpy), False,
-                   SubstructureRedirectMask | SubstructureNotifyMask, &ev);
-    } else {
-        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-        ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy, w, False, NoEventMask, &ev);
+    for (unsigned i = 0; i < found && i < 64; ++i) {
+        XEvent ev;
+        memset(&ev, 0, sizeof ev);
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = windows[i];
+        ev.xclient.format = 32;
+        if (viaManager) {
+            ev.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
+            ev.xclient.data.l[0] = CurrentTime;
+            ev.xclient.data.l[1] = 2; /* on the user's direct request */
+            XSendEvent(dpy, DefaultRootWindow(dpy), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        } else {
+            ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+            ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+            ev.xclient.data.l[1] = CurrentTime;
+            XSendEvent(dpy, windows[i], False, NoEventMask, &ev);
+        }
     }
     XFlush(dpy);
     XCloseDisplay(dpy);

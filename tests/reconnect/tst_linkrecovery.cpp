@@ -7,6 +7,13 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -61,6 +68,74 @@ struct SimulatedSetup : FormFixture {
             }
         }
         return found;
+    }
+};
+
+// A port on loopback that takes no more connections and drops their packets, as a receiver whose
+// port is filtered: it listens with room for one connection, and one is already waiting there.
+// The system then drops every further connection request unanswered.
+struct SilentPort {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int waiting = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    quint16 port = 0;
+
+    SilentPort() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener, 0) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length) != 0 ||
+            ::connect(waiting, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            return;
+        }
+        port = ntohs(addr.sin_port);
+    }
+    ~SilentPort() {
+        ::close(waiting);
+        ::close(listener);
+    }
+    // A connection attempt gets no answer within `ms`.
+    bool isSilentFor(int ms) const {
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(port);
+        const int started = ::connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        pollfd fd{probe, POLLOUT, 0};
+        const bool silent = started != 0 && errno == EINPROGRESS && ::poll(&fd, 1, ms) == 0;
+        ::close(probe);
+        return silent;
+    }
+};
+
+// How late a timer of a few milliseconds fires: each gap between two of its ticks beyond its
+// interval, for as long as the object lives.
+struct EventLoopProbe {
+    static constexpr int IntervalMs = 5;
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    QList<qint64> lateMs;
+
+    EventLoopProbe() {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(IntervalMs);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            lateMs << qMax<qint64>(0, now - last - IntervalMs);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+    qint64 percentile(double fraction) const {
+        QList<qint64> sorted = lateMs;
+        std::sort(sorted.begin(), sorted.end());
+        const qsizetype rank = qsizetype(fraction * double(sorted.size()));
+        return sorted.value(qBound<qsizetype>(0, rank, sorted.size() - 1));
     }
 };
 
@@ -271,6 +346,44 @@ private slots:
                     s.state().currentSource() != srcUndefined);
         QVERIFY(!s.form->ui.btnPlay->isEnabled());
         QVERIFY(s.form->ui.btnTuneUp->isEnabled());
+    }
+
+    // Connect to a receiver that answers ping but whose port drops every packet: the window's
+    // event loop keeps answering while the connect waits (a 5 ms timer fires late by less than
+    // 20 ms in 95 of 100 ticks and never by 250 ms or more, bounds a loaded machine keeps; a
+    // blocking connect holds it for the whole 8 s), and the box of the connect's time limit still
+    // comes, after that limit (8 s, less the system timer's slack).
+    void connectToASilentPortKeepsTheWindowAnswering() {
+        FormFixture f;
+        SilentPort silent;
+        QVERIFY(silent.port != 0);
+        QVERIFY2(silent.isSilentFor(300), "the stand-in answered a connection request");
+        f.session().setPort(silent.port);
+
+        EventLoopProbe probe;
+        QTest::qWait(50);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        f.form->btnConnectClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.boxes.boxes.isEmpty(), ReceiverLink::ConnectLimitMs + 5000);
+        const qint64 boxAfterMs = sinceClick.elapsed();
+        probe.timer.stop();
+
+        QCOMPARE(f.boxes.texts().first().section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("Connect socket error = %1").arg(ETIMEDOUT));
+        // The system's user time-out (as long) may end the connect a little before the timer.
+        QVERIFY2(boxAfterMs >= ReceiverLink::ConnectLimitMs - 500,
+                 qPrintable(QStringLiteral("the box came after %1 ms").arg(boxAfterMs)));
+        const qint64 p95 = probe.percentile(0.95);
+        const qint64 worst = probe.percentile(1.0);
+        const QString figures = QStringLiteral("%1 ticks, 95th percentile %2 ms late, worst %3 ms")
+                                    .arg(probe.lateMs.size())
+                                    .arg(p95)
+                                    .arg(worst);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(p95 < 20, qPrintable(figures));
+        QVERIFY2(worst < 250, qPrintable(figures));
+        QCOMPARE(f.form->ui.pnConnectStatus->text(), QStringLiteral("NOT CONNECTED"));
     }
 
     // Options/Auto_Reconnect, read like Device/Port and never written.

@@ -24,6 +24,7 @@ private slots:
     void answersSearchesLikeAReceiver();
     void forgetsItsConnectionOnSignal();
     void servesACurrentReceiver();
+    void startsOnTheGivenSource();
 };
 
 void SimProgramTest::rejectsBadOptions_data() {
@@ -48,6 +49,10 @@ void SimProgramTest::rejectsBadOptions_data() {
         << QStringLiteral("invalid port-1255 interface port");
     QTest::newRow("web server port")
         << QStringList{"--http-port", "-1"} << QStringLiteral("invalid web server port");
+    QTest::newRow("source in lower case")
+        << QStringList{"--source", "usb"} << QStringLiteral("invalid source");
+    QTest::newRow("source with a carriage return")
+        << QStringList{"--source", "CD\rMUON"} << QStringLiteral("invalid source");
 }
 
 void SimProgramTest::rejectsBadOptions() {
@@ -222,6 +227,26 @@ void SimProgramTest::servesACurrentReceiver() {
                      .contains("<<< port 1255: heos://player/get_players"),
                  output.constData());
 
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// --source: the receiver plays that source from the start.
+void SimProgramTest::startsOnTheGivenSource() {
+    QProcess program;
+    program.start(QStringLiteral(MERIDO_SIM_PROGRAM), {"--port", "0", "--source", "USB"});
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch match;
+    QTRY_VERIFY2(
+        (match = listening.match(QString::fromLatin1(output += program.readAllStandardOutput())))
+            .hasMatch(),
+        output.constData());
+    LineClient client;
+    QVERIFY(client.connectTo(quint16(match.captured(1).toUInt())));
+    QCOMPARE(client.query("SI?", 1), (QList<QByteArray>{"SIUSB"}));
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
