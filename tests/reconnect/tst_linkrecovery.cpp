@@ -226,9 +226,10 @@ private slots:
         for (int i = 0; i < 4; ++i) {
             const qint64 expected = qint64(Second) << i;
             const qint64 pause = ups[i + 1] - downs[i];
-            QVERIFY2(pause >= expected * 95 / 100 && pause < expected + 500,
-                     qPrintable(QStringLiteral("pause %1: %2 ms, not %3").arg(i).arg(pause).arg(
-                         expected)));
+            QVERIFY2(
+                pause >= expected * 95 / 100 && pause < expected + 500,
+                qPrintable(
+                    QStringLiteral("pause %1: %2 ms, not %3").arg(i).arg(pause).arg(expected)));
         }
         // The first loss is the link Connect made; every later one an attempt's.
         const QStringList lines = s.logLines();
@@ -241,8 +242,9 @@ private slots:
         QVERIFY2(losses.size() >= 5, qPrintable(lines.join('\n')));
         QVERIFY2(!lines[losses[0]].contains("Next attempt"), qPrintable(lines[losses[0]]));
         for (int i = 1; i < 5; ++i) {
-            QVERIFY2(lines[losses[i]].endsWith(QStringLiteral(". Next attempt in %1 s.").arg(1 << i)),
-                     qPrintable(lines[losses[i]]));
+            QVERIFY2(
+                lines[losses[i]].endsWith(QStringLiteral(". Next attempt in %1 s.").arg(1 << i)),
+                qPrintable(lines[losses[i]]));
         }
         const QString takenOver = QStringLiteral(
             "The receiver keeps closing the connection: another program may be taking it over.");
@@ -286,9 +288,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(s.state().currentSource(), srcCD, 3000);
         QCOMPARE(s.form->panelText(0), QStringLiteral("CD"));
         const QStringList lines = s.logLines();
-        const auto firstReceived = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
-            return line.startsWith("<<< ");
-        });
+        const auto firstReceived =
+            std::find_if(lines.begin(), lines.end(),
+                         [](const QString& line) { return line.startsWith("<<< "); });
         QVERIFY(firstReceived != lines.end());
         QCOMPARE(*firstReceived, QStringLiteral("<<< SICD"));
         QVERIFY(s.receiver.waitForCommand("MS?"));

@@ -48,8 +48,8 @@ void SimProgramTest::rejectsBadOptions_data() {
     QTest::newRow("port-1255 interface port")
         << QStringList{"--model", "2020", "--heos-port", "70000"}
         << QStringLiteral("invalid port-1255 interface port");
-    QTest::newRow("drop-after")
-        << QStringList{"--drop-after", "soon"} << QStringLiteral("invalid --drop-after");
+    QTest::newRow("drop-after") << QStringList{"--drop-after", "soon"}
+                                << QStringLiteral("invalid --drop-after");
     QTest::newRow("drop-after of nothing")
         << QStringList{"--drop-after", "0"} << QStringLiteral("invalid --drop-after");
     QTest::newRow("web server port")

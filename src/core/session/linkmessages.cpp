@@ -35,7 +35,9 @@ QString closedAtOnce() {
 }
 
 QString attemptFailed(int attempt, int error, int nextPauseSeconds) {
-    return QStringLiteral("Reconnect attempt %1 failed: %2.").arg(attempt).arg(rsock::errorText(error)) +
+    return QStringLiteral("Reconnect attempt %1 failed: %2.")
+               .arg(attempt)
+               .arg(rsock::errorText(error)) +
            nextAttempt(nextPauseSeconds);
 }
 

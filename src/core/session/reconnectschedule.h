@@ -16,7 +16,7 @@ public:
     static constexpr int ShortLinksToWarn = 3;
 
     struct Loss {
-        bool closedAtOnce = false;  // within a second of opening
+        bool closedAtOnce = false;   // within a second of opening
         bool warnTakenOver = false;  // the third short link in a row: said once
         int nextPauseSeconds = 0;    // the pause before the next attempt; 0: none follows
     };
