@@ -595,7 +595,7 @@ void ReceiverSimulatorTest::partialCloseLeavesAHalfLine() {
     } else if (how == "newest-wins") {
         QVERIFY(newer.connectTo(port_));
     }
-    QCOMPARE(client.readUntilQuiet(150, 2000), QByteArray("MS"));
+    QCOMPARE(client.readReply(2, 100, 3000), QByteArray("MS"));
     QVERIFY(client.peerClosed());
 }
 

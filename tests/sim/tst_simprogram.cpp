@@ -166,9 +166,9 @@ void SimProgramTest::faultsFromTheCommandLine() {
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(second.query("PW?", 1), QList<QByteArray>{"PWSTANDBY"});
-    QCOMPARE(first.readUntilQuiet(100, 2000), QByteArray("MS"));
+    QCOMPARE(first.readReply(2, 100, 3000), QByteArray("MS"));
     QVERIFY(first.peerClosed());
-    QCOMPARE(second.readUntilQuiet(100, 3000), QByteArray("MS"));
+    QCOMPARE(second.readReply(2, 100, 3000), QByteArray("MS"));
     QVERIFY(second.peerClosed());
     QVERIFY2(clock.elapsed() >= 600, qPrintable(QString::number(clock.elapsed())));
 
