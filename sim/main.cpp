@@ -150,6 +150,20 @@ int main(int argc, char* argv[]) {
                        "(CD, TUNER, USB, SERVER, ...)."),
         QStringLiteral("word"));
     parser.addOptions({modelOption, heosPortOption, httpPortOption, sourceOption});
+    const QCommandLineOption dropAfterOption(
+        QStringLiteral("drop-after"),
+        QStringLiteral("Close every connection this many milliseconds after taking it, as a "
+                       "receiver that keeps dropping the link."),
+        QStringLiteral("ms"));
+    const QCommandLineOption newestWinsOption(
+        QStringLiteral("newest-wins"),
+        QStringLiteral("A second client takes the connection: the first is closed (without this, "
+                       "a second client is closed at once)."));
+    const QCommandLineOption partialCloseOption(
+        QStringLiteral("partial-close"),
+        QStringLiteral("Before closing a connection, send \"MS\" without its carriage return, as a "
+                       "receiver cut off in mid-line."));
+    parser.addOptions({dropAfterOption, newestWinsOption, partialCloseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -205,6 +219,18 @@ int main(int argc, char* argv[]) {
     if (!portsValid) {
         return 2;
     }
+    SimulatorFaults faults;
+    if (parser.isSet(dropAfterOption)) {
+        bool isNumber = false;
+        faults.dropAfterMs = parser.value(dropAfterOption).toInt(&isNumber);
+        if (!isNumber || faults.dropAfterMs <= 0) {
+            err << "merido-sim: invalid --drop-after " << parser.value(dropAfterOption)
+                << " (milliseconds, 1 or more)\n";
+            return 2;
+        }
+    }
+    faults.newestWins = parser.isSet(newestWinsOption);
+    faults.partialClose = parser.isSet(partialCloseOption);
 
     const QByteArray sourceWord = parser.value(sourceOption).toLatin1();
     static const QRegularExpression word(QStringLiteral("^[A-Z0-9/]+$"));
@@ -226,6 +252,7 @@ int main(int argc, char* argv[]) {
         state.source = sourceWord;
     }
     simulator.setState(state);
+    simulator.setFaults(faults);
     simulator.heos().setPlayerName(parser.value(friendlyNameOption));
 
     if (parser.isSet(verboseOption)) {

@@ -154,6 +154,15 @@ void ReceiverSimulator::setFaults(const SimulatorFaults& faults) {
 }
 
 void ReceiverSimulator::dropConnection() {
+    hangUp();
+}
+
+void ReceiverSimulator::hangUp() {
+    if (client_ != nullptr && faults_.partialClose) {
+        // Cut off in mid-line: the bytes leave before the close.
+        client_->write(faults_.partialCloseLine);
+        client_->flush();
+    }
     forgetClient();
 }
 
@@ -199,11 +208,15 @@ void ReceiverSimulator::pushRaw(const QByteArray& bytes) {
     queueOutput(bytes);
 }
 
-// Like a real receiver, one control connection at a time: a further one is closed at once.
+// Like a real receiver, one control connection at a time: a further one is closed at once, or,
+// where the newest client wins, takes the link from the first.
 void ReceiverSimulator::acceptConnections() {
     while (QTcpSocket* incoming = server_->nextPendingConnection()) {
         if (client_ != nullptr && activeClientGone()) {
             forgetClient();
+        }
+        if (client_ != nullptr && faults_.newestWins) {
+            hangUp();
         }
         if (client_ != nullptr) {
             incoming->abort();
@@ -247,6 +260,13 @@ void ReceiverSimulator::adopt(QTcpSocket* socket) {
             forgetClient();
         }
     });
+    if (faults_.dropAfterMs > 0) {
+        QTimer::singleShot(faults_.dropAfterMs, socket, [this, socket] {
+            if (socket == client_) {
+                hangUp();
+            }
+        });
+    }
     emit clientConnected();
     readClient();  // bytes that arrived along with the connection
 }
@@ -293,7 +313,7 @@ void ReceiverSimulator::handleLine(const QByteArray& line) {
     updateHeos();
     if (faults_.dropAfterNextCommand) {
         faults_.dropAfterNextCommand = false;
-        forgetClient();
+        hangUp();
         return;
     }
     if (!faults_.silent) {

@@ -41,6 +41,7 @@ public:
     SimulatorFaults faults() const { return faults_; }
     void setFaults(const SimulatorFaults& faults);
 
+    // Closes the client's connection (after the partial line of the partial-close fault).
     void dropConnection();
     // Forgets its connection without a word, as a receiver that lost power: nothing is sent, and
     // the next connection is taken. True when the system let it drop the connection silently
@@ -75,6 +76,7 @@ private:
     bool activeClientGone();
     void adopt(QTcpSocket* socket);
     void forgetClient();
+    void hangUp();  // dropConnection(): the partial line, if the fault says so, then the close
     void dropForgotten(QTcpSocket* socket, bool reset);
     void readClient();
     void handleLine(const QByteArray& line);

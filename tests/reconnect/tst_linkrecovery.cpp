@@ -3,6 +3,7 @@
 #include "formfixture.h"
 #include "simulatorrunner.h"
 
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -245,11 +247,131 @@ private slots:
                      qPrintable(QStringLiteral("pause %1: %2 ms").arg(i).arg(pause)));
         }
         QCOMPARE(s.linesStartingWith("Connection lost: ").size(), 1);
+        // Each such link was an attempt's: its line names the pause before the next.
         const QString atOnce = QStringLiteral(
-            "The receiver closed the connection at once: another program may be connected to it.");
-        QCOMPARE(s.linesStartingWith("The receiver closed"), (QStringList{atOnce, atOnce}));
+            "The receiver closed the connection at once: another program may be connected to it. "
+            "Next attempt in %1 s.");
+        QCOMPARE(s.linesStartingWith("The receiver closed"),
+                 (QStringList{atOnce.arg(2), atOnce.arg(4)}));
         QVERIFY(s.boxes.boxes.isEmpty());
         QVERIFY(!s.receiver.receivedCommands().mid(1).contains("PWON"));
+    }
+
+    // Links that each end within a minute keep the pauses growing (1, 2, 4, 8 of the schedule's
+    // seconds) instead of starting again at the first; the line of each attempt's lost link
+    // names the pause, and after the third such link in a row the log says once that another
+    // program may be taking the receiver over.
+    void shortLinksKeepThePausesGrowing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the receiver drops every link after 1.5 s") << "drop-after";
+        QTest::newRow("another program takes it back 2 s after losing it") << "newest-wins";
+    }
+    void shortLinksKeepThePausesGrowing() {
+        QFETCH(QString, how);
+        constexpr int Second = 100;  // ms of one of the schedule's seconds
+        SimulatedSetup s;
+        s.session().setReconnectSecond(Second);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> ups;
+        QList<qint64> downs;
+        QObject::connect(&s.state(), &ReceiverState::changed, s.form, [&](auto what) {
+            if (what & ReceiverState::Link) {
+                (s.state().linkUp() ? ups : downs) << clock.elapsed();
+            }
+        });
+        SimulatorFaults faults;
+        faults.dropAfterMs = how == "drop-after" ? 1500 : 0;
+        faults.newestWins = how == "newest-wins";
+        s.receiver.setFaults(faults);
+        // The other program: it connects again 2 s after it lost the link.
+        QTcpSocket other;
+        QObject::connect(&other, &QTcpSocket::disconnected, s.form, [&] {
+            QTimer::singleShot(2000, s.form, [&] {
+                other.connectToHost(QHostAddress::LocalHost, s.receiver.port());
+            });
+        });
+        s.form->btnConnectClick();
+        QTRY_COMPARE_WITH_TIMEOUT(ups.size(), 1, 5000);
+        if (how == "newest-wins") {
+            QTest::qWait(1500);
+            other.connectToHost(QHostAddress::LocalHost, s.receiver.port());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ups.size() >= 5 && downs.size() >= 5, 25000);
+        for (int i = 0; i < 4; ++i) {
+            const qint64 expected = qint64(Second) << i;
+            const qint64 pause = ups[i + 1] - downs[i];
+            QVERIFY2(
+                pause >= expected * 95 / 100 && pause < expected + 500,
+                qPrintable(
+                    QStringLiteral("pause %1: %2 ms, not %3").arg(i).arg(pause).arg(expected)));
+        }
+        // The first loss is the link Connect made; every later one an attempt's.
+        const QStringList lines = s.logLines();
+        QList<qsizetype> losses;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith("Connection lost: ")) {
+                losses << i;
+            }
+        }
+        QVERIFY2(losses.size() >= 5, qPrintable(lines.join('\n')));
+        QVERIFY2(!lines[losses[0]].contains("Next attempt"), qPrintable(lines[losses[0]]));
+        for (int i = 1; i < 5; ++i) {
+            QVERIFY2(
+                lines[losses[i]].endsWith(QStringLiteral(". Next attempt in %1 s.").arg(1 << i)),
+                qPrintable(lines[losses[i]]));
+        }
+        const QString takenOver = QStringLiteral(
+            "The receiver keeps closing the connection: another program may be taking it over.");
+        QCOMPARE(s.linesStartingWith("The receiver keeps closing"), QStringList{takenOver});
+        QCOMPARE(lines.indexOf(takenOver), losses[2] + 1);  // said with the third loss
+        QVERIFY(s.boxes.boxes.isEmpty());
+        QCOMPARE(s.receiver.receivedCommands().count("PWON"), 1);
+    }
+
+    // A receiver cut off in mid-line ("MS" without its carriage return): the link the attempt
+    // makes starts with an empty partial line. Its first line stays its own, the sound mode is
+    // not taken from a glued line, and it is asked for.
+    void halfALineBeforeTheLossIsForgotten() {
+        SimulatedSetup s;
+        s.session().setReconnectSecond(100);
+        SimulatedState onCD = s.receiver.state();
+        onCD.source = "CD";
+        s.receiver.setState(onCD);
+        QVERIFY(s.connect());
+        // All learnt: the poll asks nothing more, so nothing is sent into the closing link.
+        QTRY_VERIFY_WITH_TIMEOUT(s.state().currentSource() == srcCD && !s.state().needBDStatus() &&
+                                     s.everythingReported(),
+                                 5000);
+        QByteArray partialAtLoss = "(no loss)";
+        QObject::connect(&s.state(), &ReceiverState::changed, s.form, [&](auto what) {
+            if ((what & ReceiverState::Link) && !s.state().linkUp()) {
+                partialAtLoss = s.session().partialLine();
+            }
+        });
+        SimulatorFaults cutOff;
+        cutOff.partialClose = true;
+        s.receiver.setFaults(cutOff);
+        QTest::qWait(1200);  // up longer than a second: a plain loss
+        s.receiver.clearRecord();
+        s.debugForm->ui.Msgs->clear();
+        s.receiver.dropConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state().linkUp(), 3000);
+        QCOMPARE(partialAtLoss, QByteArray("MS"));  // the half line had been read
+        QTRY_VERIFY_WITH_TIMEOUT(s.state().linkUp(), 3000);
+        QVERIFY(s.receiver.waitForCommand("SI?"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.state().currentSource(), srcCD, 3000);
+        QCOMPARE(s.form->panelText(0), QStringLiteral("CD"));
+        const QStringList lines = s.logLines();
+        const auto firstReceived =
+            std::find_if(lines.begin(), lines.end(),
+                         [](const QString& line) { return line.startsWith("<<< "); });
+        QVERIFY(firstReceived != lines.end());
+        QCOMPARE(*firstReceived, QStringLiteral("<<< SICD"));
+        QVERIFY(s.receiver.waitForCommand("MS?"));
+        const QString mode = QString::fromLatin1(s.receiver.state().soundMode);
+        QTRY_COMPARE_WITH_TIMEOUT(s.state().soundModeText(), mode, 3000);
+        QVERIFY(mode != "SICD");
     }
 
     // Pressing Connect, or closing the window, ends the automatic attempts.

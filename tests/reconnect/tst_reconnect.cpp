@@ -140,7 +140,9 @@ private slots:
         QSignalSpy reconnected(&link, &ReceiverLink::reconnected);
         link.established("127.0.0.1", port);
         QTest::qWait(int(ReconnectSchedule::ClosedAtOnceMs));
-        QVERIFY(!link.lost(true).closedAtOnce);
+        const ReconnectSchedule::Loss loss = link.lost(true);
+        QVERIFY(!loss.closedAtOnce);
+        QCOMPARE(loss.nextPauseSeconds, 1);  // what the log says of the first attempt
         QElapsedTimer clock;
         clock.start();
         QVERIFY(link.isReconnecting());
@@ -207,6 +209,23 @@ private slots:
         QCOMPARE(reconnected.size(), 0);
     }
 
+    // No attempt follows a loss when they are switched off or not wanted: no pause is named.
+    void noPauseWithoutAnAttempt_data() {
+        QTest::addColumn<bool>("autoReconnect");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("switched off") << false << true;
+        QTest::newRow("not wanted") << true << false;
+    }
+    void noPauseWithoutAnAttempt() {
+        QFETCH(bool, autoReconnect);
+        QFETCH(bool, retry);
+        ReceiverLink link;
+        link.setAutoReconnect(autoReconnect);
+        link.established("127.0.0.1", closedPort());
+        QCOMPARE(link.lost(retry).nextPauseSeconds, 0);
+        QVERIFY(!link.isReconnecting());
+    }
+
     // The schedule runs faster for tests: its seconds are what they are told.
     void scheduleSecondIsAdjustable() {
         const quint16 port = closedPort();
@@ -214,7 +233,7 @@ private slots:
         link.setScheduleSecond(50);
         QSignalSpy failed(&link, &ReceiverLink::attemptFailed);
         link.established("127.0.0.1", port);
-        link.lost(true);
+        QCOMPARE(link.lost(true).nextPauseSeconds, 1);
         QElapsedTimer clock;
         clock.start();
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 3, 2000);

@@ -69,6 +69,10 @@ private slots:
     void garbageIsMixedBetweenLines();
     void nulInLines();
     void splitLinesArriveInPieces();
+    void dropAfterClosesEachConnection();
+    void newestWinsTakesTheLink();
+    void partialCloseLeavesAHalfLine_data();
+    void partialCloseLeavesAHalfLine();
 
     void recordsBytesAndCommands();
     void waitForCommandHonoursCountAndDeadline();
@@ -526,6 +530,73 @@ void ReceiverSimulatorTest::refuseConnections() {
     sim_->setFaults(SimulatorFaults{});
     QCOMPARE(sim_->port(), port_);
     connectClient(client);
+}
+
+// Each connection is closed its time after it was taken, the next one as the first; commands
+// in between are answered as ever.
+void ReceiverSimulatorTest::dropAfterClosesEachConnection() {
+    SimulatorFaults faults;
+    faults.dropAfterMs = 400;
+    sim_->setFaults(faults);
+    for (int round = 0; round < 2; ++round) {
+        LineClient client;
+        QElapsedTimer clock;
+        clock.start();
+        connectClient(client);
+        QCOMPARE(client.query("MU?", 1), QList<QByteArray>{"MUOFF"});
+        QVERIFY(client.waitForClose(2000));
+        QVERIFY2(clock.elapsed() >= 380 && clock.elapsed() < 1200,
+                 qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(!sim_->hasClient());
+    }
+    // Switched off, a connection stays.
+    sim_->setFaults({});
+    LineClient kept;
+    connectClient(kept);
+    QTest::qWait(600);
+    QCOMPARE(kept.query("MU?", 1), QList<QByteArray>{"MUOFF"});
+}
+
+// The second client gets the link and is answered; the first is closed.
+void ReceiverSimulatorTest::newestWinsTakesTheLink() {
+    SimulatorFaults faults;
+    faults.newestWins = true;
+    sim_->setFaults(faults);
+    LineClient first;
+    connectClient(first);
+    LineClient second;
+    QVERIFY(second.connectTo(port_));
+    QCOMPARE(second.query("PW?", 1), QList<QByteArray>{"PWSTANDBY"});
+    QVERIFY(first.waitForClose());
+    QCOMPARE(second.query("MU?", 1), QList<QByteArray>{"MUOFF"});
+    QVERIFY(sim_->hasClient());
+}
+
+// Before it closes a connection, however it comes to close it, the receiver sends half a line.
+void ReceiverSimulatorTest::partialCloseLeavesAHalfLine_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dropped") << "drop";
+    QTest::newRow("after a time") << "drop-after";
+    QTest::newRow("taken by a newer client") << "newest-wins";
+}
+
+void ReceiverSimulatorTest::partialCloseLeavesAHalfLine() {
+    QFETCH(QString, how);
+    SimulatorFaults faults;
+    faults.partialClose = true;
+    faults.dropAfterMs = how == "drop-after" ? 300 : 0;
+    faults.newestWins = how == "newest-wins";
+    sim_->setFaults(faults);
+    LineClient client;
+    connectClient(client);
+    LineClient newer;
+    if (how == "drop") {
+        sim_->dropConnection();
+    } else if (how == "newest-wins") {
+        QVERIFY(newer.connectTo(port_));
+    }
+    QCOMPARE(client.readReply(2, 100, 3000), QByteArray("MS"));
+    QVERIFY(client.peerClosed());
 }
 
 void ReceiverSimulatorTest::dropConnectionNow() {

@@ -3,6 +3,7 @@
 #include "lineclient.h"
 #include "receiverdiscovery.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -23,6 +24,7 @@ private slots:
     void servesUntilTerminated();
     void answersSearchesLikeAReceiver();
     void forgetsItsConnectionOnSignal();
+    void faultsFromTheCommandLine();
     void servesACurrentReceiver();
     void startsOnTheGivenSource();
 };
@@ -47,6 +49,10 @@ void SimProgramTest::rejectsBadOptions_data() {
     QTest::newRow("port-1255 interface port")
         << QStringList{"--model", "2020", "--heos-port", "70000"}
         << QStringLiteral("invalid port-1255 interface port");
+    QTest::newRow("drop-after") << QStringList{"--drop-after", "soon"}
+                                << QStringLiteral("invalid --drop-after");
+    QTest::newRow("drop-after of nothing")
+        << QStringList{"--drop-after", "0"} << QStringLiteral("invalid --drop-after");
     QTest::newRow("web server port")
         << QStringList{"--http-port", "-1"} << QStringLiteral("invalid web server port");
     QTest::newRow("source in lower case")
@@ -133,6 +139,43 @@ void SimProgramTest::answersSearchesLikeAReceiver() {
     QCOMPARE(discovery.receivers().size(), 1);
     QCOMPARE(receiverEntryText(discovery.receivers().first()),
              QStringLiteral("Cinema Room (AVR-X2700H) - 127.0.0.1"));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// --newest-wins, --drop-after and --partial-close: a second client takes the link from the
+// first, each is closed its time after it came, and each close leaves "MS" without its carriage
+// return.
+void SimProgramTest::faultsFromTheCommandLine() {
+    quint16 port = 0;
+    {
+        QTcpServer probe;  // a port that is free right now
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess program;
+    program.start(QStringLiteral(MERIDO_SIM_PROGRAM),
+                  {"--port", QString::number(port), "--drop-after", "700", "--newest-wins",
+                   "--partial-close"});
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY2((output += program.readAllStandardOutput()).contains("listening"),
+                 output.constData());
+    LineClient first;
+    QVERIFY(first.connectTo(port));
+    QCOMPARE(first.query("PW?", 1), QList<QByteArray>{"PWSTANDBY"});
+    LineClient second;
+    QVERIFY(second.connectTo(port));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(second.query("PW?", 1), QList<QByteArray>{"PWSTANDBY"});
+    QCOMPARE(first.readReply(2, 100, 3000), QByteArray("MS"));
+    QVERIFY(first.peerClosed());
+    QCOMPARE(second.readReply(2, 100, 3000), QByteArray("MS"));
+    QVERIFY(second.peerClosed());
+    QVERIFY2(clock.elapsed() >= 600, qPrintable(QString::number(clock.elapsed())));
 
     program.terminate();
     QVERIFY(program.waitForFinished(10000));

@@ -35,10 +35,14 @@ QString closedAtOnce() {
 }
 
 QString attemptFailed(int attempt, int error, int nextPauseSeconds) {
-    return QStringLiteral("Reconnect attempt %1 failed: %2. Next attempt in %3 s.")
-        .arg(attempt)
-        .arg(rsock::errorText(error))
-        .arg(nextPauseSeconds);
+    return QStringLiteral("Reconnect attempt %1 failed: %2.")
+               .arg(attempt)
+               .arg(rsock::errorText(error)) +
+           nextAttempt(nextPauseSeconds);
+}
+
+QString nextAttempt(int pauseSeconds) {
+    return QStringLiteral(" Next attempt in %1 s.").arg(pauseSeconds);
 }
 
 QString attemptConnected(int attempt, const QString& address) {

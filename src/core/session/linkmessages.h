@@ -14,6 +14,8 @@ QString connectFailed(int error);
 QString lost(int error);
 QString closedAtOnce();
 QString attemptFailed(int attempt, int error, int nextPauseSeconds);
+// " Next attempt in N s.", said after a failed attempt and after the loss of an attempt's link.
+QString nextAttempt(int pauseSeconds);
 QString attemptConnected(int attempt, const QString& address);
 // Said once after several links in a row were each taken away within a minute.
 QString takenOver();

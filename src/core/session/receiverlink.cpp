@@ -172,11 +172,12 @@ void ReceiverLink::established(const QString& address, quint16 port) {
 }
 
 ReconnectSchedule::Loss ReceiverLink::lost(bool retry) {
-    const ReconnectSchedule::Loss loss = schedule_.lost(scheduleNow());
+    ReconnectSchedule::Loss loss = schedule_.lost(scheduleNow());
     attempt_ = 0;
     close();
     if (retry && autoReconnect_ && !address_.isEmpty()) {
-        pause_.start(schedule_.nextPauseSeconds() * scheduleSecondMs_);
+        loss.nextPauseSeconds = schedule_.nextPauseSeconds();
+        pause_.start(loss.nextPauseSeconds * scheduleSecondMs_);
     }
     return loss;
 }

@@ -41,6 +41,7 @@ ReceiverSession::ReceiverSession(QObject* parent) : QObject(parent), link_(this)
         }
         state_.setConnectCaption(QStringLiteral("CONNECTED"));
         linkAddress_ = current_->address;
+        linkByAttempt_ = false;
         // "PWON" goes next, before anything queued meanwhile; the link counts as established
         // once it has gone out (or failed).
         auto* powerOn = new Job;
@@ -139,7 +140,13 @@ void ReceiverSession::endLink(int error) {
     pollTimer_.stop();  // no tick touches a socket until a new connection
     tickDue_ = false;
     state_.setConnectStatus(QStringLiteral("NOT CONNECTED"), ReceiverState::PanelColour::Red);
-    log(loss.closedAtOnce ? linkmsg::closedAtOnce() : linkmsg::lost(error));
+    QString said = loss.closedAtOnce ? linkmsg::closedAtOnce() : linkmsg::lost(error);
+    // A link an attempt made that ends is one more attempt come to nothing: like a failed
+    // attempt's line, its line names the pause before the next.
+    if (linkByAttempt_ && loss.nextPauseSeconds > 0) {
+        said += linkmsg::nextAttempt(loss.nextPauseSeconds);
+    }
+    log(said);
     if (loss.warnTakenOver) {
         log(linkmsg::takenOver());
     }
@@ -155,6 +162,7 @@ void ReceiverSession::reconnected(int attempt) {
     // No "PWON": a receiver back from a power cut stays as it is. Its source is asked again.
     state_.forgetSource();
     linkLostSinceConnect_ = false;
+    linkByAttempt_ = true;
     linkEstablished();
 }
 

@@ -211,6 +211,7 @@ private:
     // The link's history.
     bool closed_ = false;
     bool linkLostSinceConnect_ = false;
+    bool linkByAttempt_ = false;  // the link up (or last up) was made by an automatic attempt
     quint64 losses_ = 0;
     QString linkAddress_;  // where the link was made; the automatic reconnect goes there again
 

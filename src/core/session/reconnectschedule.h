@@ -16,8 +16,9 @@ public:
     static constexpr int ShortLinksToWarn = 3;
 
     struct Loss {
-        bool closedAtOnce = false;  // within a second of opening
+        bool closedAtOnce = false;   // within a second of opening
         bool warnTakenOver = false;  // the third short link in a row: said once
+        int nextPauseSeconds = 0;    // the pause before the next attempt; 0: none follows
     };
 
     // The pause before the next attempt; each call moves one step along.
