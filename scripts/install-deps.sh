@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libfontconfig-dev
           iputils-ping iproute2
           util-linux xvfb xauth xdotool openbox fonts-dejavu-core fonts-dejavu-extra qt6-base-private-dev
-          dbus-daemon dbus-bin appstream desktop-file-utils man-db groff-base)
+          dbus-daemon dbus-bin avahi-daemon appstream desktop-file-utils man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,9 +2,7 @@
 
 #include <QXmlStreamReader>
 
-namespace {
-
-QString cleaned(const QString& text) {
+QString cleanedDeviceField(const QString& text) {
     QString out;
     out.reserve(qMin(text.size(), DeviceFieldMaxChars));
     bool pendingBlank = false;
@@ -45,8 +43,6 @@ QString cleaned(const QString& text) {
     return out;
 }
 
-}  // namespace
-
 std::optional<DeviceDescription> parseDeviceDescription(QByteArrayView xml) {
     QXmlStreamReader reader(xml.toByteArray());
     reader.setNamespaceProcessing(true);
@@ -76,7 +72,7 @@ std::optional<DeviceDescription> parseDeviceDescription(QByteArrayView xml) {
                         const QString text = reader.readElementText();
                         --depth;  // readElementText consumed the end element
                         if (field->isEmpty()) {
-                            *field = cleaned(text);
+                            *field = cleanedDeviceField(text);
                         }
                     }
                 }

@@ -27,5 +27,10 @@ struct DeviceDescription {
 // DeviceFieldMaxChars characters.
 std::optional<DeviceDescription> parseDeviceDescription(QByteArrayView xml);
 
+// A name or field from the network made fit to show: surrounding blanks trimmed, runs of white
+// space and control characters made one blank, format characters (direction marks, overrides and
+// isolates, zero-width characters) removed, cut to DeviceFieldMaxChars characters.
+QString cleanedDeviceField(const QString& text);
+
 // The receivers MERIDO talks to: a manufacturer naming Denon or Marantz, in any letter case.
 bool isSupportedReceiverMaker(QStringView manufacturer);

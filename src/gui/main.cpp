@@ -1,10 +1,16 @@
 // MERIDO: a small desktop remote control for network audio/video receivers.
 #include "mprisservice.h"
 #include "program.h"
+#include "settingspath.h"
+#include "singleinstance.h"
+#include "starthidden.h"
 #include "startuptrace.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QWindow>
+
+#include <cstdio>
 
 #include <fontconfig/fontconfig.h>
 
@@ -29,8 +35,38 @@ int main(int argc, char* argv[]) {
     // Other windows may still be open when the main window closes; its close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One copy per settings file: a second start shows the first copy's window and ends here,
+    // before any connection to the receiver.
+    SingleInstance instance(
+        settingsFileFor(QCoreApplication::applicationFilePath(),
+                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+    switch (instance.claim()) {
+        case SingleInstance::Claim::OtherRaised:
+            std::fputs("MERIDO is already running with these settings; its window is shown.\n",
+                       stderr);
+            return 0;
+        case SingleInstance::Claim::OtherSilent:
+            std::fputs("MERIDO is already running with these settings.\n", stderr);
+            return 0;
+        case SingleInstance::Claim::First:
+        case SingleInstance::Claim::NoBus:
+            break;
+    }
+    merido::startupMark("single instance checked");
+
     merido::Program program(arguments);
     TForm1& Form1 = program.Form1;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &Form1, [&Form1] {
+        Form1.setWindowState(Form1.windowState() & ~Qt::WindowMinimized);
+        Form1.show();
+        Form1.raise();
+        Form1.activateWindow();
+    });
+    if (merido::startsHidden(arguments)) {
+        Form1.startHidden();
+        merido::startupMark("started hidden");
+        return app.exec();
+    }
     Form1.show();
     merido::startupMark("main window show() returned");
     merido::markFirstExposeAndPaint(Form1.windowHandle());

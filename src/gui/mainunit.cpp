@@ -71,6 +71,7 @@ TForm1::TForm1(ReceiverSession& session, QWidget* parent)
     ui.GroupBox1->setStyle(designedClients);
     FirstLineOnly::install({ui.edIPAddr, ui.edCmd});
     finder_ = new ReceiverFinder(ui.edIPAddr);
+    connect(finder_, &ReceiverFinder::logLine, &session_, &ReceiverSession::log);
     connectHandlers();
     FormCreate();
 }
@@ -245,8 +246,10 @@ void TForm1::FormShow() {
             const QRect area = screen->availableGeometry();
             move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
         }
-        LoadSettings();
-        merido::startupMark("first show: settings loaded");
+        if (!startedHidden_) {
+            LoadSettings();
+            merido::startupMark("first show: settings loaded");
+        }
         FirstShow = false;
         // Window managers activate a new main window; without one (a bare X server) ask for it,
         // so the first activation still comes.
@@ -278,6 +281,18 @@ void TForm1::FormActivate() {
         DebugForm->show();
         DebugForm->raise();
     }
+    if (ui.cbAutoConnect->isChecked()) {
+        btnConnectClick();
+    }
+}
+
+void TForm1::startHidden() {
+    // What the first show and activation do for the link: the settings read, auto-connect. The
+    // window keeps the rest of its first show (placing, the update check) for when it is shown.
+    startedHidden_ = true;
+    LoadSettings();
+    merido::startupMark("hidden start: settings loaded");
+    FirstActivate = false;
     if (ui.cbAutoConnect->isChecked()) {
         btnConnectClick();
     }

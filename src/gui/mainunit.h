@@ -114,6 +114,9 @@ public:
     ReceiverSession& session() const { return session_; }
     // The window's own state, as the settings and start-up left it.
     bool firstShowDone() const { return !FirstShow; }
+    // A start without the window ("--hidden"): settings read and auto-connect as at a shown
+    // start; call before the window is first shown.
+    void startHidden();
     bool firstActivationDone() const { return !FirstActivate; }
     qint32 stationCount() const { return StationCount; }
     QString settingsFile() const { return IniFileName; }
@@ -149,6 +152,7 @@ private:
     QString IniFileName;
     bool FirstShow = true;
     bool FirstActivate = true;
+    bool startedHidden_ = false;
     qint32 StationCount = 0;
 
     ReceiverFinder* finder_ = nullptr;  // "Find receivers" in the address box

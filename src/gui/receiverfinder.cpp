@@ -1,5 +1,6 @@
 #include "receiverfinder.h"
 
+#include "avahibrowser.h"
 #include "glyphs.h"
 #include "receiverdiscovery.h"
 #include "ssdpmessage.h"
@@ -55,16 +56,30 @@ bool ReceiverFinder::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+bool ReceiverFinder::isSearching() const {
+    return (discovery_ && discovery_->isRunning()) || (avahi_ && avahi_->isRunning());
+}
+
 void ReceiverFinder::startSearch() {
-    if (discovery_ && discovery_->isRunning()) {
+    if (isSearching()) {
         showMenu();  // what has been found so far
         return;
     }
     if (!discovery_) {
         discovery_ = new ReceiverDiscovery(this);
-        connect(discovery_, &ReceiverDiscovery::receiverFound, this, &ReceiverFinder::addReceiver);
+        connect(discovery_, &ReceiverDiscovery::receiverFound, this,
+                [this](const DiscoveredReceiver& receiver) { addReceiver(receiver, true); });
         connect(discovery_, &ReceiverDiscovery::finished, this, &ReceiverFinder::searchFinished);
+        avahi_ = new AvahiBrowser(this);
+        connect(avahi_, &AvahiBrowser::receiverFound, this,
+                [this](const DiscoveredReceiver& receiver) { addReceiver(receiver, false); });
+        connect(avahi_, &AvahiBrowser::finished, this, &ReceiverFinder::searchFinished);
+        connect(avahi_, &AvahiBrowser::unavailable, this, [this](const QString& reason) {
+            emit logLine(QStringLiteral("Find receivers: no mDNS search (") + reason +
+                         QStringLiteral("), SSDP only"));
+        });
     }
+    entries_.clear();
     if (!menu_) {
         menu_ = new QMenu(addressBox_);
         menu_->setAccessibleName(FindReceivers);
@@ -74,6 +89,9 @@ void ReceiverFinder::startSearch() {
     statusLine_->setEnabled(false);
     discovery_->setTarget(targetAddress_, targetPort_);
     discovery_->start();
+    // Tests send SSDP to a loopback port; the mDNS search then still goes to the system bus
+    // the test set up, or finds no daemon and leaves SSDP alone.
+    avahi_->start();
     showMenu();
 }
 
@@ -93,11 +111,24 @@ void ReceiverFinder::offerFirstReceiver() {
     }
 }
 
-void ReceiverFinder::addReceiver(const DiscoveredReceiver& receiver) {
-    // The menu lists the receivers in the engine's order, the status line last.
-    const QList<DiscoveredReceiver> sorted = discovery_->receivers();
+void ReceiverFinder::addReceiver(const DiscoveredReceiver& receiver, bool fromSsdp) {
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_.at(i).receiver.address != receiver.address) {
+            continue;
+        }
+        // SSDP's answer comes with the receiver's own description; it replaces an mDNS entry.
+        if (!fromSsdp || entries_.at(i).fromSsdp) {
+            return;
+        }
+        menu_->removeAction(entries_.at(i).action);
+        entries_.at(i).action->deleteLater();
+        entries_.removeAt(i);
+        break;
+    }
+    // The menu lists the receivers sorted, the status line last.
     qsizetype position = 0;
-    while (position < sorted.size() && sorted.at(position).address != receiver.address) {
+    while (position < entries_.size() &&
+           !receiverEntryLess(receiver, entries_.at(position).receiver)) {
         ++position;
     }
     auto* entry = new QAction(literalMenuText(receiverEntryText(receiver)), menu_);
@@ -105,11 +136,15 @@ void ReceiverFinder::addReceiver(const DiscoveredReceiver& receiver) {
     connect(entry, &QAction::triggered, addressBox_,
             [box = addressBox_, address] { box->setText(address); });
     menu_->insertAction(menu_->actions().value(position, nullptr), entry);
+    entries_.insert(position, Entry{receiver, fromSsdp, entry});
     offerFirstReceiver();
 }
 
 void ReceiverFinder::searchFinished() {
-    if (discovery_->receivers().isEmpty()) {
+    if (isSearching() || !statusLine_) {
+        return;
+    }
+    if (entries_.isEmpty()) {
         statusLine_->setText(QStringLiteral("No receivers found"));
     } else {
         menu_->removeAction(statusLine_);

@@ -1,17 +1,22 @@
 #pragma once
 
+#include "receiverdiscovery.h"
+
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 
 class QAction;
 class QLineEdit;
 class QMenu;
+class AvahiBrowser;
 class ReceiverDiscovery;
-struct DiscoveredReceiver;
 
 // The "Find receivers" button inside the receiver address box. A press (or F4 or Alt+Down in the
 // box, the keys of a drop-down list) searches the local network and lists the receivers found in
-// a menu under the box; choosing one puts its address into the box. The menu takes the keyboard,
+// a menu under the box; choosing one puts its address into the box. The search asks twice at
+// once: SSDP on the network, and the Avahi daemon for receivers announced over mDNS; each address
+// is listed once, by SSDP's answer where both found it. The menu takes the keyboard,
 // with the first receiver current as soon as one is listed. A press while a search runs shows the
 // menu again. The search machinery is made on the first press, so start-up pays only for the
 // button.
@@ -32,6 +37,13 @@ public:
     QMenu* menu() const { return menu_; }
     // The search engine; null before the first press.
     ReceiverDiscovery* discovery() const { return discovery_; }
+    // The mDNS search; null before the first press.
+    AvahiBrowser* avahi() const { return avahi_; }
+    bool isSearching() const;
+
+signals:
+    // A line for the diagnostic log.
+    void logLine(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,14 +52,22 @@ private:
     void startSearch();
     void showMenu();
     void offerFirstReceiver();
-    void addReceiver(const DiscoveredReceiver& receiver);
+    void addReceiver(const DiscoveredReceiver& receiver, bool fromSsdp);
     void searchFinished();
+
+    struct Entry {
+        DiscoveredReceiver receiver;
+        bool fromSsdp;
+        QAction* action;
+    };
 
     QLineEdit* addressBox_;
     QAction* findAction_;
     QHostAddress targetAddress_;
     quint16 targetPort_;
     ReceiverDiscovery* discovery_ = nullptr;
+    AvahiBrowser* avahi_ = nullptr;
+    QList<Entry> entries_;  // as listed, sorted by name
     QMenu* menu_ = nullptr;
     QAction* statusLine_ = nullptr;  // "Searching..." while a search runs
 };

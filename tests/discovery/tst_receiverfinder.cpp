@@ -120,6 +120,9 @@ private slots:
 };
 
 void TestReceiverFinder::initTestCase() {
+    // The mDNS half of the search asks the system bus; here there is none, so the desktop's own
+    // Avahi daemon (which would ask the real network) is never reached.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/merido-test-bus");
     QAccessible::installUpdateHandler(recordMenuFocus);
     // A screen reader switches the toolkit's accessibility on; offscreen nobody does.
     QPlatformAccessibility* platform =
