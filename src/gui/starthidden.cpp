@@ -1,11 +1,10 @@
 #include "starthidden.h"
 
-#include <QSystemTrayIcon>
-
 namespace merido {
 
 bool trayAvailable() {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // The program has no tray icon of its own yet: a hidden window could not be brought back.
+    return false;
 }
 
 bool startsHidden(const QStringList& arguments) {
