@@ -364,6 +364,21 @@ private slots:
         QCOMPARE(f.peer->received(), wire);  // showing the answer sends nothing
     }
 
+    // The zone's mute is the pages' only checkable control; another one joins the test above.
+    void checkableControls() {
+        PagesFixture f;
+        QStringList checkable;
+        for (QWidget* page :
+             {static_cast<QWidget*>(f.showSound()), static_cast<QWidget*>(f.showZone2())}) {
+            for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+                if (button->isCheckable()) {
+                    checkable << button->objectName();
+                }
+            }
+        }
+        QCOMPARE(checkable, QStringList{"btnZone2Mute"});
+    }
+
     // Tab walks every control of a page in order from the tab row, each with the name a screen
     // reader speaks, and Space presses the focused button.
     void keyboardAndScreenReader_data() {
