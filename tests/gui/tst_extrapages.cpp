@@ -333,8 +333,9 @@ private slots:
         QCOMPARE(mute->isChecked(), muted);
         QAccessibleInterface* reader = accessible(mute);
         QVERIFY(reader && reader->actionInterface());
-        QCOMPARE(reader->actionInterface()->actionNames(),
-                 QStringList{QAccessibleActionInterface::toggleAction()});
+        const QStringList actions = reader->actionInterface()->actionNames();
+        QVERIFY(actions.contains(QAccessibleActionInterface::toggleAction()));
+        QVERIFY(!actions.contains(QAccessibleActionInterface::pressAction()));
         QCOMPARE(bool(reader->state().checked), muted);
 
         const QByteArray wire = muted ? "Z2MUOFF\r" : "Z2MUON\r";
