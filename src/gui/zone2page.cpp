@@ -17,17 +17,13 @@ Zone2Page::Zone2Page(ReceiverSession& session, QWidget* parent)
         connect(buttonCommand.first, &QAbstractButton::clicked, this,
                 [this, command] { session_.SendCommand(command); });
     }
-    connect(ui.btnZone2Mute, &QAbstractButton::clicked, this, &Zone2Page::toggleMute);
+    // The button shows what the receiver reports; its answer to the command moves it.
+    mute_ = new ReportedCheck(ui.btnZone2Mute, [this](bool mute) {
+        session_.SendCommand(mute ? cmd::Zone2MuteOn : cmd::Zone2MuteOff);
+    });
     connect(&state_, &ReceiverState::changed, this, &Zone2Page::showState);
     showState(ReceiverState::Zone2Power | ReceiverState::Zone2Volume | ReceiverState::Zone2Mute |
               ReceiverState::Zone2Source);
-}
-
-void Zone2Page::toggleMute() {
-    const bool mutedBefore = state_.zone2Muted().value_or(false);
-    // The button shows what the receiver reports; its answer to the command moves it.
-    ui.btnZone2Mute->setChecked(mutedBefore);
-    session_.SendCommand(mutedBefore ? cmd::Zone2MuteOff : cmd::Zone2MuteOn);
 }
 
 void Zone2Page::showState(ReceiverState::Changes what) {
@@ -38,7 +34,7 @@ void Zone2Page::showState(ReceiverState::Changes what) {
         ui.lbZone2Volume->setText(state_.zone2VolumeText());
     }
     if (what & ReceiverState::Zone2Mute) {
-        ui.btnZone2Mute->setChecked(state_.zone2Muted().value_or(false));
+        mute_->show(state_.zone2Muted().value_or(false));
     }
     if (what & ReceiverState::Zone2Source) {
         ui.lbZone2Source->setText(state_.zone2SourceText());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receiversession.h"
+#include "reportedcheck.h"
 #include "ui_zone2page.h"
 
 #include <QWidget>
@@ -15,8 +16,8 @@ public:
 
 private:
     void showState(ReceiverState::Changes what);
-    void toggleMute();
 
     ReceiverSession& session_;
     ReceiverState& state_;
+    ReportedCheck* mute_;
 };

@@ -587,6 +587,28 @@ private slots:
                  QStringLiteral("Stopped"));
     }
 
+    // Volume is the level on the receiver's 0 to 98 scale, never above 1.0; the older models'
+    // minimum (99 and 99.5) is silence.
+    void volumeReadsTheLevel_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("MV50") << QByteArray("MV50\r") << 50 / 98.0;
+        QTest::newRow("MV445") << QByteArray("MV445\r") << 44.5 / 98.0;
+        QTest::newRow("MV00") << QByteArray("MV50\rMV00\r") << 0.0;
+        QTest::newRow("MV99") << QByteArray("MV50\rMV99\r") << 0.0;
+        QTest::newRow("MV995") << QByteArray("MV50\rMV995\r") << 0.0;
+        QTest::newRow("MV98") << QByteArray("MV98\r") << 1.0;
+        QTest::newRow("MV985") << QByteArray("MV985\r") << 1.0;
+    }
+    void volumeReadsTheLevel() {
+        QFETCH(QByteArray, lines);
+        QFETCH(double, volume);
+        MprisFixture f;
+        QVERIFY(f.ready());
+        f.deliver(lines);
+        QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), volume);
+    }
+
     void changesAreSignalled() {
         MprisFixture f;
         QVERIFY(f.ready());

@@ -150,6 +150,9 @@ private slots:
         QTest::newRow("tenths") << QByteArray("MV453\r") << 45 << "-34.7 dB";
         QTest::newRow("minimum") << QByteArray("MV00\r") << 0 << "---";
         QTest::newRow("older minimum") << QByteArray("MV99\r") << 99 << "---";
+        QTest::newRow("older minimum, half step") << QByteArray("MV995\r") << 99 << "---";
+        QTest::newRow("top") << QByteArray("MV98\r") << 98 << "+18.0 dB";
+        QTest::newRow("above the top") << QByteArray("MV985\r") << 98 << "+18.0 dB";
         QTest::newRow("ceiling is no level") << QByteArray("MV50\rMVMAX 98\r") << 50 << "-30.0 dB";
     }
     void volumeBarReadsDecibels() {
@@ -173,6 +176,8 @@ private slots:
             << QByteArray("MSDOLBY DIGITAL\r") << true << QStringList{"DOLBY DIGITAL", "", ""};
         QTest::newRow("quick select is no mode")
             << QByteArray("MSSTEREO\rMSQUICK1\r") << true << QStringList{"STEREO", "", ""};
+        QTest::newRow("smart select is no mode")
+            << QByteArray("MSSTEREO\rMSSMART1\r") << true << QStringList{"STEREO", "", ""};
         QTest::newRow("sleep off")
             << QByteArray("SLPOFF\r") << true << QStringList{"", "Sleep: off", ""};
         QTest::newRow("sleep minutes, page built later")
@@ -217,6 +222,13 @@ private slots:
                                  << false;
         QTest::newRow("answer to Z2?") << QByteArray("Z2ON\rZ2TUNER\rZ245\r")
                                        << QStringList{"ZONE 2 ON", "-35.0 dB", "TUNER"} << false;
+        QTest::newRow("the zone's other lines are no source")
+            << QByteArray(
+                   "Z2CD\rZ2PSBAS 50\rZ2CVFL 50\rZ2HPFOFF\rZ2CSST\rZ2HDA THR\r"
+                   "Z2STBY2H\rZ2SMART1\r")
+            << QStringList{"", "", "CD"} << false;
+        QTest::newRow("another input") << QByteArray("Z2CD\rZ2PSBAS 50\rZ2SAT/CBL\r")
+                                       << QStringList{"", "", "SAT/CBL"} << false;
     }
     void zone2PageShowsWhatTheReceiverReports() {
         QFETCH(QByteArray, lines);
@@ -296,6 +308,76 @@ private slots:
         f.deliver("Z2MUOFF\r");
         QVERIFY(!mute->isChecked());
         QCOMPARE(f.click(mute, "Z2MUON\r"), QByteArray("Z2MUON\r"));
+    }
+
+    // Every way to toggle the mute button (a click, Space, the toggle a screen reader or voice
+    // control offers for a checkable button, a toggle from code) sends the zone's command once;
+    // the button keeps showing what the receiver reports until its answer comes.
+    void zone2MuteActsOnEveryToggle_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("muted");  // as the receiver reported before the toggle
+        for (const char* how : {"click", "Space", "accessible toggle", "toggle()"}) {
+            QTest::addRow("%s, unmuted", how) << QString::fromLatin1(how) << false;
+            QTest::addRow("%s, muted", how) << QString::fromLatin1(how) << true;
+        }
+    }
+    void zone2MuteActsOnEveryToggle() {
+        QFETCH(QString, how);
+        QFETCH(bool, muted);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
+        QPushButton* mute = f.showZone2()->ui.btnZone2Mute;
+        f.deliver(muted ? "Z2MUON\r" : "Z2MUOFF\r");
+        QCOMPARE(mute->isChecked(), muted);
+        QAccessibleInterface* reader = accessible(mute);
+        QVERIFY(reader && reader->actionInterface());
+        const QStringList actions = reader->actionInterface()->actionNames();
+        QVERIFY(actions.contains(QAccessibleActionInterface::toggleAction()));
+        QVERIFY(!actions.contains(QAccessibleActionInterface::pressAction()));
+        QCOMPARE(bool(reader->state().checked), muted);
+
+        const QByteArray wire = muted ? "Z2MUOFF\r" : "Z2MUON\r";
+        f.peer->clearReceived();
+        f.debugForm->ui.Msgs->clear();
+        if (how == "click") {
+            QTest::mouseClick(mute, Qt::LeftButton);
+        } else if (how == "Space") {
+            mute->setFocus();
+            QTest::keyClick(mute, Qt::Key_Space);
+        } else if (how == "accessible toggle") {
+            reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else {
+            mute->toggle();
+        }
+        (void)f.peer->waitForReceivedSize(wire.size(), 2000);
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), wire);
+        QCOMPARE(f.logLines(), QStringList{">>> " + QString::fromLatin1(wire.chopped(1))});
+        QCOMPARE(mute->isChecked(), muted);  // not yet reported
+        QCOMPARE(bool(reader->state().checked), muted);
+
+        f.deliver(wire);  // the receiver reports the new state
+        QCOMPARE(mute->isChecked(), !muted);
+        QCOMPARE(bool(reader->state().checked), !muted);
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), wire);  // showing the answer sends nothing
+    }
+
+    // The zone's mute is the pages' only checkable control; another one joins the test above.
+    void checkableControls() {
+        PagesFixture f;
+        QStringList checkable;
+        for (QWidget* page :
+             {static_cast<QWidget*>(f.showSound()), static_cast<QWidget*>(f.showZone2())}) {
+            for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+                if (button->isCheckable()) {
+                    checkable << button->objectName();
+                }
+            }
+        }
+        QCOMPARE(checkable, QStringList{"btnZone2Mute"});
     }
 
     // Tab walks every control of a page in order from the tab row, each with the name a screen

@@ -78,6 +78,10 @@ private slots:
         row("MV00 minimum", {"MV00"}, "masterVolume", "---");
         row("MV99 minimum of older models", {"MV99"}, "masterVolume", "---");
         row("MV98 top of the scale", {"MV98"}, "masterVolume", "+18.0 dB");
+        row("MV995 minimum of older models", {"MV995"}, "masterVolume", "---");
+        row("MV99 half step is the minimum too", {"MV50", "MV995"}, "masterVolume", "---");
+        row("MV985 above the top", {"MV985"}, "masterVolume", "+18.0 dB");
+        row("MV989 above the top", {"MV989"}, "masterVolume", "+18.0 dB");
         row("lower case", {"mv50"}, "masterVolume", "-30.0 dB");
         row("MVMAX is no level", {"MVMAX 98"}, "masterVolume", "");
         row("MVMAX keeps the level", {"MV50", "MVMAX 705"}, "masterVolume", "-30.0 dB");
@@ -96,6 +100,10 @@ private slots:
         row("mode in the case it came", {"msMulti Ch Stereo"}, "soundMode", "Multi Ch Stereo");
         row("quick select is no mode", {"MSSTEREO", "MSQUICK1"}, "soundMode", "STEREO");
         row("quick select memory", {"MSQUICK2 MEMORY"}, "soundMode", "");
+        row("smart select is no mode", {"MSSTEREO", "MSSMART1"}, "soundMode", "STEREO");
+        row("smart select 5 is no mode", {"MSDIRECT", "MSSMART5"}, "soundMode", "DIRECT");
+        row("smart select memory", {"MSSMART2 MEMORY"}, "soundMode", "");
+        row("smart select in lower case", {"MSSTEREO", "msSmart3"}, "soundMode", "STEREO");
         row("MS alone", {"MSDIRECT", "MS"}, "soundMode", "DIRECT");
 
         row("SLPOFF", {"SLPOFF"}, "sleepTimer", "Sleep: off");
@@ -133,6 +141,79 @@ private slots:
         QCOMPARE(shown(state, part), text);
     }
 
+    // Only an input's word is zone 2's source: after "Z2CD" the zone's other lines keep "CD",
+    // another input's word replaces it.
+    void zone2SourceIsAnInput_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("source");
+        const auto row = [](const char* line, const char* source) {
+            QTest::newRow(line) << QByteArray(line) << QString::fromLatin1(source);
+        };
+        // The zone's lines that are no source.
+        row("Z2CSST", "CD");
+        row("Z2CVFL 50", "CD");
+        row("Z2CVEND", "CD");
+        row("Z2HPFOFF", "CD");
+        row("Z2PSBAS 50", "CD");
+        row("Z2PSTRE 44", "CD");
+        row("Z2HDA THR", "CD");
+        row("Z2STBY2H", "CD");
+        row("Z2SMART1", "CD");
+        row("Z2QUICK2", "CD");
+        row("Z2SLP030", "CD");
+        row("Z2ON", "CD");
+        row("Z2OFF", "CD");
+        row("Z255", "CD");
+        row("Z2MUON", "CD");
+        row("Z2", "CD");
+        row("Z2CDX", "CD");
+        row("Z2AUX8", "CD");
+        // The inputs' words.
+        row("Z2CD", "CD");
+        row("Z2PHONO", "PHONO");
+        row("Z2TUNER", "TUNER");
+        row("Z2DVD", "DVD");
+        row("Z2BD", "BD");
+        row("Z2TV", "TV");
+        row("Z2SAT/CBL", "SAT/CBL");
+        row("Z2SAT", "SAT");
+        row("Z2MPLAY", "MPLAY");
+        row("Z2GAME", "GAME");
+        row("Z2HDRADIO", "HDRADIO");
+        row("Z2NET", "NET");
+        row("Z2PANDORA", "PANDORA");
+        row("Z2SIRIUSXM", "SIRIUSXM");
+        row("Z2SPOTIFY", "SPOTIFY");
+        row("Z2LASTFM", "LASTFM");
+        row("Z2FLICKR", "FLICKR");
+        row("Z2IRADIO", "IRADIO");
+        row("Z2SERVER", "SERVER");
+        row("Z2FAVORITES", "FAVORITES");
+        row("Z2AUX1", "AUX1");
+        row("Z2AUX7", "AUX7");
+        row("Z2BT", "BT");
+        row("Z2USB/IPOD", "USB/IPOD");
+        row("Z2USB", "USB");
+        row("Z2IPD", "IPD");
+        row("Z2IRP", "IRP");
+        row("Z2FVP", "FVP");
+        row("Z2NETHOME", "NETHOME");
+        row("Z2SOURCE", "Main zone source");
+        row("z2Tuner", "Tuner");
+    }
+    void zone2SourceIsAnInput() {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, source);
+        ReceiverState state;
+        state.HandleResponse("Z2CD");
+        QSignalSpy spy(&state, &ReceiverState::changed);
+        state.HandleResponse(line);
+        QCOMPARE(state.zone2SourceText(), source);
+        const auto what = spy.isEmpty() ? ReceiverState::Changes()
+                                        : spy.first().first().value<ReceiverState::Changes>();
+        QCOMPARE(bool(what & ReceiverState::Zone2Source), source != QLatin1String("CD"));
+    }
+
     // The MPRIS volume reads the level on the receiver's 0 to 98 scale.
     void levelOnTheScale_data() {
         QTest::addColumn<QByteArray>("digits");
@@ -143,6 +224,8 @@ private slots:
         QTest::newRow("005") << QByteArray("005") << 0.5;
         QTest::newRow("00") << QByteArray("00") << 0.0;
         QTest::newRow("99 is the minimum") << QByteArray("99") << 0.0;
+        QTest::newRow("995 is the minimum") << QByteArray("995") << 0.0;
+        QTest::newRow("985 is the top") << QByteArray("985") << 98.0;
     }
     void levelOnTheScale() {
         QFETCH(QByteArray, digits);
@@ -160,11 +243,13 @@ private slots:
         QTest::newRow("MVMAX") << QByteArray("MVMAX 98") << int(ReceiverState::VolumeLimit);
         QTest::newRow("MS") << QByteArray("MSSTEREO") << int(ReceiverState::SoundMode);
         QTest::newRow("MSQUICK") << QByteArray("MSQUICK1") << 0;
+        QTest::newRow("MSSMART") << QByteArray("MSSMART1") << 0;
         QTest::newRow("SLP") << QByteArray("SLP030") << int(ReceiverState::SleepTimer);
         QTest::newRow("Z2ON") << QByteArray("Z2ON") << int(ReceiverState::Zone2Power);
         QTest::newRow("Z2 level") << QByteArray("Z245") << int(ReceiverState::Zone2Volume);
         QTest::newRow("Z2MU") << QByteArray("Z2MUOFF") << int(ReceiverState::Zone2Mute);
         QTest::newRow("Z2 source") << QByteArray("Z2TUNER") << int(ReceiverState::Zone2Source);
+        QTest::newRow("Z2 channel level") << QByteArray("Z2CVFL 50") << 0;
         QTest::newRow("SI")
             << QByteArray("SICD")
             << int(ReceiverState::Source | ReceiverState::StatusText | ReceiverState::Controls);

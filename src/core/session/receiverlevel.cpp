@@ -11,8 +11,10 @@ std::optional<ReceiverLevel> ReceiverLevel::fromDigits(const QByteArray& digits)
         return std::nullopt;
     }
     ReceiverLevel level;
-    level.tenths = digits.left(2).toInt() * 10 + (digits.size() == 3 ? digits[2] - '0' : 0);
-    level.minimum = digits == "00" || digits == "99";
+    const int tenths = digits.left(2).toInt() * 10 + (digits.size() == 3 ? digits[2] - '0' : 0);
+    // The older models send 99 and 99.5 for their minimum; nothing lies above the top, 98.
+    level.minimum = digits == "00" || tenths >= 990;
+    level.tenths = level.minimum ? tenths : std::min(tenths, TopTenths);
     return level;
 }
 

@@ -1,6 +1,7 @@
 #include "receiverstate.h"
 
 #include "responseparse.h"
+#include "sourcewords.h"
 
 #include <algorithm>
 
@@ -265,8 +266,8 @@ void ReceiverState::handleExtras(const QByteArray& upper, const QByteArray& line
 }
 
 void ReceiverState::handleSoundMode(const QByteArray& upper, const QByteArray& line) {
-    // Quick-select presets share the prefix but are no sound mode.
-    if (upper.size() == 2 || upper.startsWith("MSQUICK")) {
+    // Quick-select presets (Marantz: smart select) share the prefix but are no sound mode.
+    if (upper.size() == 2 || upper.startsWith("MSQUICK") || upper.startsWith("MSSMART")) {
         return;
     }
     reported_[SoundModeReport] = true;
@@ -288,11 +289,12 @@ void ReceiverState::handleSleep(const QByteArray& upper) {
     update(sleepMinutes_, minutes, SleepTimer);
 }
 
-// Digits after "Z2" are its volume, ON and OFF its power, MU its mute, SLP its sleep timer,
-// QUICK a quick select; any other word is its source.
+// Digits after "Z2" are its volume, ON and OFF its power, MU its mute, an input's word its
+// source; every other zone line (sleep timer, quick select, channel levels, tone, standby...)
+// is ignored.
 void ReceiverState::handleZone2(const QByteArray& upper, const QByteArray& line) {
     const QByteArray rest = upper.mid(2);
-    if (rest.isEmpty() || rest.startsWith("SLP") || rest.startsWith("QUICK")) {
+    if (rest.isEmpty()) {
         return;
     }
     if (rest.startsWith("MU")) {
@@ -309,12 +311,13 @@ void ReceiverState::handleZone2(const QByteArray& upper, const QByteArray& line)
         }
         return;
     }
-    reported_[Zone2Report] = true;
     if (rest == "ON" || rest == "OFF") {
+        reported_[Zone2Report] = true;
         update(zone2On_, std::optional<bool>(rest == "ON"), Zone2Power);
-        return;
+    } else if (isSourceWord(rest)) {
+        reported_[Zone2Report] = true;
+        update(zone2Source_, toText(line.mid(2)), Zone2Source);
     }
-    update(zone2Source_, toText(line.mid(2)), Zone2Source);
 }
 
 QString ReceiverState::masterVolumeText() const {
