@@ -261,6 +261,7 @@ private slots:
     void commandDuringAReadTickWaitsForItsEnd() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());
+        QTest::qWait(ReceiverSession::AfterPowerOnMs);  // "PWON"'s second would hide the pause
         f.state().setMuteState(0);
         LogWatch watch(f);
         const QByteArray lines = "MV50\rMUOFF\rSICD\rBDSTATUS ABCDEFGHIJK0012XYZ0345\r";

@@ -135,6 +135,27 @@ private slots:
             f.logLines().contains("Connection lost: " + QString::fromLocal8Bit(strerror(EPIPE))));
     }
 
+    // A button pressed while a read tick waits goes after the tick; when that tick finds the
+    // receiver gone, the button's lines are not sent on what is left of the link (no box either).
+    void commandAskedBeforeALossIsNotSentAfterIt() {
+        FormFixture f;
+        f.session().setAutoReconnect(false);
+        QVERIFY(f.connectAndHoldTimer());
+        QTest::qWait(1000);  // a link that lasted: its loss is not taken for a refusal
+        f.session().Tag = 1;
+        f.session().TimerTimer();
+        QVERIFY(f.session().inTimer());
+        f.form->ui.btnStandby->click();
+        f.peer->closeNewest();
+        QVERIFY(f.commandsDone());
+        QTest::qWait(200);
+        QCOMPARE(f.boxes.texts(), QStringList());
+        QVERIFY(!f.state().linkUp());
+        QCOMPARE(f.logLines().filter(">>> "), QStringList());
+        QCOMPARE(f.logLines().filter("Not sent"),
+                 QStringList{"Not sent after the failed command: PWSTANDBY"});
+    }
+
     void sourceCommandForgetsTheSource() {
         FormFixture f;
         QVERIFY(f.connectAndHoldTimer());

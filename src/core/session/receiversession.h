@@ -32,7 +32,7 @@ public:
 
     static constexpr int PollIntervalMs = 300;
     static constexpr int CommandPauseMs = 100;   // before every command line
-    static constexpr int LineSpacingMs = 0;     // at least between two lines sent
+    static constexpr int LineSpacingMs = 50;     // at least between two lines sent
     static constexpr int AfterPowerOnMs = 1000;  // before the first line after "PWON"
     static constexpr int ProbeTimeoutMs = 2000;  // the reachability probe before a connect
     static constexpr int TunerWaitMs = 3000;     // how long tuning a preset waits for the tuner
