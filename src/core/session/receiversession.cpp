@@ -288,7 +288,7 @@ void ReceiverSession::nextStep() {
         return;
     }
     // Nothing queued before a link was lost goes out afterwards, on a later link.
-    if (false) {
+    if (current_->losses != losses_) {
         dropRest();
         return;
     }
