@@ -96,10 +96,11 @@ struct FormFixture {
         return QTest::qWaitFor([this] { return !session().isSending(); }, 5000);
     }
 
-    // Connect has run to its end (the probe, the connect and "PWON", or the box saying why not).
+    // Connect has run to its end (the probe, the connect and "PWON", or the box saying why not):
+    // a receiver that drops the packets takes the whole connect limit.
     bool connectDone() {
         return QTest::qWaitFor(
-            [this] { return !session().isConnecting() && !session().isSending(); }, 8000);
+            [this] { return !session().isConnecting() && !session().isSending(); }, 15000);
     }
     // Clicks Connect and waits for it to end.
     bool clickConnect() {
