@@ -427,14 +427,22 @@ private slots:
         s.loseLinkAndRefuseAttempts();
         QTRY_VERIFY_WITH_TIMEOUT(!s.state().linkUp(), 3000);
         s.receiver.clearRecord();
-        s.boxes.answerAfterMs = 2500;
+        s.boxes.answerAfterMs = 4000;
         QTimer::singleShot(300, s.form, [&] { s.receiver.setFaults({}); });
         bool backWhileTheBoxWasUp = false;
-        QTimer::singleShot(2000, s.form, [&] { backWhileTheBoxWasUp = s.state().linkUp(); });
+        QObject::connect(&s.state(), &ReceiverState::changed, s.form, [&] {
+            backWhileTheBoxWasUp =
+                backWhileTheBoxWasUp || (s.state().linkUp() && s.boxes.boxIsUp());
+        });
         s.form->btnVolUpClick();
         QVERIFY(s.commandsDone());
-        const QString noSocket = QStringLiteral("Send socket error = %1").arg(EBADF);
-        QCOMPARE(s.boxes.texts(), QStringList{noSocket});
+        // No socket, or the socket of an attempt the receiver has just refused: the box carries
+        // the system's code either way.
+        QCOMPARE(s.boxes.texts().size(), 1);
+        const QString box = s.boxes.texts().first();
+        QVERIFY2(box == QStringLiteral("Send socket error = %1").arg(EBADF) ||
+                     box == QStringLiteral("Send socket error = %1").arg(ECONNREFUSED),
+                 qPrintable(box));
         QVERIFY(backWhileTheBoxWasUp);
         QCOMPARE(s.linesStartingWith("Not sent after"),
                  QStringList{"Not sent after the failed command: MVUP"});
