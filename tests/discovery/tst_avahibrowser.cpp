@@ -1,6 +1,6 @@
 // Receivers announced over mDNS, found through a real Avahi daemon on a private system bus. The
 // daemon runs in a network and mount namespace of its own: avahi-daemon never uses loopback (it
-// is not a multicast interface), so it gets a veth pair there with 10.77.0.1 on one end, and its
+// is not a multicast interface), so it gets a veth pair there with 198.18.77.1 on one end, and its
 // static service folder and pid-file folder (fixed paths in Debian's build) are mounted over with
 // the test's own. The test itself reaches the daemon only through the bus's socket file.
 #include "avahibrowser.h"
@@ -130,7 +130,7 @@ bool TestAvahiBrowser::startAvahi() {
     const QString script =
         QStringLiteral(
             "set -e; ip link set lo up; ip link add av0 type veth peer name av1; "
-            "ip link set av0 multicast on; ip addr add 10.77.0.1/24 dev av0; "
+            "ip link set av0 multicast on; ip addr add 198.18.77.1/24 dev av0; "
             "ip link set av1 up; ip link set av0 up; "
             "mount --bind '%1' /etc/avahi/services; mkdir -p /run/avahi-daemon; "
             "mount --bind '%2' /run/avahi-daemon; "
@@ -175,24 +175,26 @@ void TestAvahiBrowser::answerParsing_data() {
     QTest::addColumn<QString>("shownModel");
 
     QTest::newRow("am first") << "Den"
-                              << "10.0.0.5" << QList<QByteArray>{"model=B", "AM=A"} << true << "Den"
+                              << "198.18.0.5" << QList<QByteArray>{"model=B", "AM=A"} << true
+                              << "Den"
                               << "A";
     QTest::newRow("model without am")
         << "Den"
-        << "10.0.0.5" << QList<QByteArray>{"vers=1", "model=SR6015"} << true << "Den"
+        << "198.18.0.5" << QList<QByteArray>{"vers=1", "model=SR6015"} << true << "Den"
         << "SR6015";
     QTest::newRow("empty am") << "Den"
-                              << "10.0.0.5" << QList<QByteArray>{"am=", "model=B"} << true << "Den"
+                              << "198.18.0.5" << QList<QByteArray>{"am=", "model=B"} << true
+                              << "Den"
                               << "B";
     QTest::newRow("no model") << "Den"
-                              << "10.0.0.5" << QList<QByteArray>{"am"} << true << "Den"
+                              << "198.18.0.5" << QList<QByteArray>{"am"} << true << "Den"
                               << "";
     QTest::newRow("IPv6 skipped") << "Den"
                                   << "fe80::1" << QList<QByteArray>{} << false << ""
                                   << "";
     QTest::newRow("IPv4-mapped IPv6 skipped")
         << "Den"
-        << "::ffff:10.0.0.5" << QList<QByteArray>{} << false << ""
+        << "::ffff:198.18.0.5" << QList<QByteArray>{} << false << ""
         << "";
     QTest::newRow("no address") << "Den"
                                 << "" << QList<QByteArray>{} << false << ""
@@ -201,7 +203,7 @@ void TestAvahiBrowser::answerParsing_data() {
     const QString rlo = QString(QChar(0x202E));
     QString huge = rlo + QStringLiteral("Evil\tRoom\n") + QChar(0x2066);
     huge += QString(10000 - huge.size(), u'x');
-    QTest::newRow("hostile name") << huge << "10.0.0.6"
+    QTest::newRow("hostile name") << huge << "198.18.0.6"
                                   << QList<QByteArray>{"am=" + QByteArray(5000, 'M') +
                                                        "\xe2\x80\xae\x01"}
                                   << true
@@ -254,7 +256,7 @@ void TestAvahiBrowser::findsTheAnnouncedReceiver() {
     QCOMPARE(browser.receivers().size(), 1);  // two services of one address
     QCOMPARE(found.size(), 1);
     const DiscoveredReceiver receiver = browser.receivers().constFirst();
-    QCOMPARE(receiver.address, QHostAddress(QStringLiteral("10.77.0.1")));
+    QCOMPARE(receiver.address, QHostAddress(QStringLiteral("198.18.77.1")));
     QVERIFY2(receiver.description.friendlyName.startsWith(QStringLiteral("Living Room")),
              qPrintable(receiver.description.friendlyName));
     QCOMPARE(receiver.description.modelName, QStringLiteral("AVR-X2700H"));
@@ -281,7 +283,7 @@ void TestAvahiBrowser::finderListsTheAnnouncedReceiver() {
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.constFirst().startsWith(QStringLiteral("Living Room")),
              qPrintable(texts.join(u'|')));
-    QVERIFY2(texts.constFirst().endsWith(QStringLiteral(" (AVR-X2700H) - 10.77.0.1")),
+    QVERIFY2(texts.constFirst().endsWith(QStringLiteral(" (AVR-X2700H) - 198.18.77.1")),
              qPrintable(texts.join(u'|')));
 }
 
