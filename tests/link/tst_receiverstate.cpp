@@ -250,9 +250,9 @@ private slots:
         QTest::newRow("Z2MU") << QByteArray("Z2MUOFF") << int(ReceiverState::Zone2Mute);
         QTest::newRow("Z2 source") << QByteArray("Z2TUNER") << int(ReceiverState::Zone2Source);
         QTest::newRow("Z2 channel level") << QByteArray("Z2CVFL 50") << 0;
-        QTest::newRow("SI")
-            << QByteArray("SICD")
-            << int(ReceiverState::Source | ReceiverState::StatusText | ReceiverState::Controls);
+        QTest::newRow("SI") << QByteArray("SICD")
+                            << int(ReceiverState::Source | ReceiverState::StatusText |
+                                   ReceiverState::Controls | ReceiverState::ReportedInput);
         QTest::newRow("MU") << QByteArray("MUON") << int(ReceiverState::Mute);
         QTest::newRow("other") << QByteArray("PWON") << 0;
     }
@@ -342,12 +342,65 @@ private slots:
         }
     }
 
+    // Without a list from the receiver, the inputs are the window's sources plus every input an
+    // SI line has named since the connect; the reported input follows every SI line, also when
+    // the designed window keeps its source.
+    void inputsFromSourceLines_data() {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<QByteArray>("codes");
+        QTest::addColumn<QByteArray>("reported");
+        const QByteArray window = "CD,TUNER,USB,IRADIO,SERVER";
+        QTest::newRow("none") << Lines{} << window << QByteArray();
+        QTest::newRow("window source") << Lines{"SICD"} << window << QByteArray("CD");
+        QTest::newRow("new input") << Lines{"SIDVD"} << window + ",DVD" << QByteArray("DVD");
+        QTest::newRow("after the source is known")
+            << Lines{"SICD", "SIDVD", "SIBD"} << window + ",DVD,BD" << QByteArray("BD");
+        QTest::newRow("each once")
+            << Lines{"SIDVD", "SIBD", "SIDVD"} << window + ",DVD,BD" << QByteArray("DVD");
+        QTest::newRow("lower case")
+            << Lines{"sisat/cbl"} << window + ",SAT/CBL" << QByteArray("SAT/CBL");
+        QTest::newRow("no word") << Lines{"SI", "SI?", "SIA B", "SI\x01X"} << window
+                                 << QByteArray();
+        QTest::newRow("too long") << Lines{"SI" + QByteArray(17, 'A')} << window << QByteArray();
+        Lines many;
+        QByteArray kept = window;
+        for (int i = 0; i < 70; ++i) {
+            many.append("SIIN" + QByteArray::number(i));
+            if (i < InputList::MaxInputs - 5) {
+                kept += ",IN" + QByteArray::number(i);
+            }
+        }
+        QTest::newRow("at most 64") << many << kept << QByteArray("IN69");
+    }
+
+    void inputsFromSourceLines() {
+        QFETCH(Lines, lines);
+        QFETCH(QByteArray, codes);
+        QFETCH(QByteArray, reported);
+        ReceiverState state;
+        QSignalSpy spy(&state, &ReceiverState::changed);
+        receive(state, lines);
+        ReceiverState::Changes announced;
+        for (const QList<QVariant>& signal : spy) {
+            announced |= signal.first().value<ReceiverState::Changes>();
+        }
+        QCOMPARE(announced.testFlag(ReceiverState::Inputs), state.inputs().size() > 5);
+        QCOMPARE(announced.testFlag(ReceiverState::ReportedInput), !reported.isEmpty());
+        QByteArrayList listed;
+        for (const ReceiverInput& input : state.inputs()) {
+            QCOMPARE(input.name, QString::fromLatin1(input.code));
+            listed.append(input.code);
+        }
+        QCOMPARE(listed.join(','), codes);
+        QCOMPARE(state.reportedInput(), reported);
+    }
+
     // A connect forgets all the pages knew and asks everything again; the master volume stays,
     // as the volume bar keeps its position.
     void connectForgets() {
         ReceiverState state;
-        receive(state, {"SIDVD", "MV445", "MUOFF", "MVMAX 98", "MSSTEREO", "SLP030", "Z2ON",
-                        "Z255", "Z2MUON", "Z2CD"});
+        receive(state, {"SIDVD", "MV445", "MUOFF", "MVMAX 98", "MSSTEREO", "SLP030", "Z2ON", "Z255",
+                        "Z2MUON", "Z2CD"});
         ExtraQueries queries;
         QCOMPARE(tick(queries, state), QByteArray());  // everything answered
         QSignalSpy spy(&state, &ReceiverState::changed);
@@ -361,6 +414,8 @@ private slots:
             QVERIFY2(shown(state, QLatin1String(part)).isEmpty(), part);
         }
         QCOMPARE(state.masterVolumeText(), QStringLiteral("-35.5 dB"));
+        QCOMPARE(state.inputs().size(), 5);  // DVD was this connection's
+        QCOMPARE(state.reportedInput(), QByteArray());
         receive(state, {"MV445", "MUOFF"});
         // The SI line came before the connect: the source word must come again.
         QCOMPARE(tick(queries, state), QByteArray());

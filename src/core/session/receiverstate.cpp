@@ -70,6 +70,7 @@ void ReceiverState::HandleResponse(const QByteArray& received) {
 
 void ReceiverState::HandleSI(const QByteArray& upper) {
     sourceLineSinceConnect_ = true;
+    noteReportedInput(upper.mid(2));
     if (CurrentSource != srcUndefined) {
         return;
     }
@@ -236,6 +237,8 @@ void ReceiverState::linkEstablished() {
     zone2Source_.clear();
     reported_.fill(false);
     sourceLineSinceConnect_ = false;
+    inputs_.clear();
+    reportedInput_.clear();
     note(ForgottenOnConnect);
     announce();
 }
@@ -254,6 +257,20 @@ void ReceiverState::setPlaying(bool playing) {
 }
 
 // --- The receiver's state beyond the designed window's ---
+
+// Input codes are short words of printable ASCII ("SAT/CBL", "USB/IPOD"); anything else a
+// receiver sends after "SI" is no input to offer.
+void ReceiverState::noteReportedInput(const QByteArray& word) {
+    constexpr int MaxCodeLength = 16;
+    if (word.isEmpty() || word.size() > MaxCodeLength || word == "?" ||
+        !std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 127; })) {
+        return;
+    }
+    update(reportedInput_, word, ReportedInput);
+    if (inputs_.noteReported(word)) {
+        note(Inputs);
+    }
+}
 
 void ReceiverState::handleExtras(const QByteArray& upper, const QByteArray& line) {
     if (upper.startsWith("MS")) {

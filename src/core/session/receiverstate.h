@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputlist.h"
 #include "receiverlevel.h"
 #include "source.h"
 
@@ -39,12 +40,15 @@ public:
         Zone2Volume = 1u << 13,
         Zone2Mute = 1u << 14,
         Zone2Source = 1u << 15,
+        Inputs = 1u << 16,         // the inputs the receiver has in use, or their names
+        ReportedInput = 1u << 17,  // the input word of the last SI line
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
     // What a new connection forgets until the receiver reports it again.
     static constexpr Changes ForgottenOnConnect{VolumeLimit | SoundMode | SleepTimer | Zone2Power |
-                                                Zone2Volume | Zone2Mute | Zone2Source};
+                                                Zone2Volume | Zone2Mute | Zone2Source | Inputs |
+                                                ReportedInput};
 
     // The receiver's state beyond the designed window's that the poll asks for once per
     // connection (sound mode, sleep timer, zone 2 and its mute).
@@ -96,6 +100,12 @@ public:
     QString zone2SourceText() const;  // "CD", "Main zone source"
     // Whether the receiver has reported this since the connect (the poll stops asking then).
     bool reported(Report report) const { return reported_[report]; }
+    // The receiver's inputs, for the choosers outside the designed window.
+    QList<ReceiverInput> inputs() const { return inputs_.inputs(); }
+    QString inputName(const QByteArray& code) const { return inputs_.nameOf(code); }
+    // The word of the last SI line since the connect ("SAT/CBL"), whatever the source the
+    // designed window believes; empty before the first.
+    QByteArray reportedInput() const { return reportedInput_; }
     // An SI line came since the connect, recognised or not.
     bool sourceLineSinceConnect() const { return sourceLineSinceConnect_; }
 
@@ -136,6 +146,7 @@ private:
     void handleSoundMode(const QByteArray& upper, const QByteArray& line);
     void handleSleep(const QByteArray& upper);
     void handleZone2(const QByteArray& upper, const QByteArray& line);
+    void noteReportedInput(const QByteArray& word);
     void setSource(TSource source);
     void setTransport(bool transport, bool tuning);
     template <typename T>
@@ -174,6 +185,8 @@ private:
     QString zone2Source_;  // the word after "Z2"
     std::array<bool, ReportCount> reported_{};
     bool sourceLineSinceConnect_ = false;
+    InputList inputs_;
+    QByteArray reportedInput_;
 
     Changes pending_;
     int batch_ = 0;  // handlers running inside HandleResponse, which announces once
