@@ -73,7 +73,7 @@ struct Snapshot {
     bool discarding = false;
     QStringList logged;  // received lines and dropped ones, as the log shows them
     // The receiver's state beyond the designed window's: the master level in dB, the volume
-    // limit, the sound mode, the sleep timer, zone 2's power, level and source.
+    // limit, the sound mode, the sleep timer, zones 2 and 3's power, level and source.
     QStringList extras;
 
     bool operator==(const Snapshot&) const = default;
@@ -100,8 +100,11 @@ Snapshot takeSnapshot(const ReceiverState& state, const LineFramer& framer,
     s.discarding = framer.isDiscarding();
     s.logged = logged;
     s.extras << state.masterVolumeText() << state.volumeLimitText() << state.soundModeText()
-             << state.sleepTimerText() << state.zone2PowerText() << state.zone2VolumeText()
-             << state.zone2SourceText();
+             << state.sleepTimerText();
+    for (int zone = ReceiverState::FirstZone; zone <= ReceiverState::LastZone; ++zone) {
+        s.extras << state.zone(zone).powerText() << state.zone(zone).volumeText()
+                 << state.zone(zone).sourceText();
+    }
     return s;
 }
 
@@ -186,7 +189,7 @@ QString describeDifference(const Snapshot& a, const Snapshot& b) {
     note(a.pending != b.pending || a.discarding != b.discarding, "partial line",
          QString::fromLatin1(a.pending), QString::fromLatin1(b.pending));
     note(a.logged != b.logged, "log", a.logged.join(u'|'), b.logged.join(u'|'));
-    note(a.extras != b.extras, "sound and zone 2", a.extras.join(u'|'), b.extras.join(u'|'));
+    note(a.extras != b.extras, "sound and zones", a.extras.join(u'|'), b.extras.join(u'|'));
     return d.join(QStringLiteral("; "));
 }
 

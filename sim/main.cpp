@@ -116,6 +116,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption noZone2Option(
         QStringLiteral("no-zone2"),
         QStringLiteral("No second zone: every Z2 command and query goes unanswered."));
+    const QCommandLineOption noZone3Option(
+        QStringLiteral("no-zone3"),
+        QStringLiteral("No third zone: every Z3 command and query goes unanswered."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print what the receiver receives."));
     const QCommandLineOption ssdpPortOption(
@@ -127,8 +130,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("friendly-name"),
         QStringLiteral("The receiver's name in its device description."), QStringLiteral("name"),
         QStringLiteral("Living Room"));
-    parser.addOptions({listenOption, portOption, makeOption, noZone2Option, verboseOption,
-                       ssdpPortOption, friendlyNameOption});
+    parser.addOptions({listenOption, portOption, makeOption, noZone2Option, noZone3Option,
+                       verboseOption, ssdpPortOption, friendlyNameOption});
     const QCommandLineOption modelOption(
         QStringLiteral("model"),
         QStringLiteral("Receiver generation: 2010 (network display, the default) or 2020 "
@@ -243,7 +246,8 @@ int main(int argc, char* argv[]) {
     ReceiverSimulator simulator;
     SimulatedState state = simulator.state();
     state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
-    state.hasZone2 = !parser.isSet(noZone2Option);
+    state.zone2.present = !parser.isSet(noZone2Option);
+    state.zone3.present = !parser.isSet(noZone3Option);
     if (current) {
         state.model = ReceiverModel::Receiver2020;
         state.source = "NET";  // playing from the streaming platform

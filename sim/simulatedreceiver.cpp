@@ -147,7 +147,9 @@ std::optional<qint64> SimulatedReceiver::msUntilNextReport() const {
 void SimulatedReceiver::setState(const SimulatedState& state) {
     state_ = state;
     state_.volumeHalfSteps = std::clamp(state_.volumeHalfSteps, 0, MaxVolumeHalfSteps);
-    state_.zone2VolumeHalfSteps = std::clamp(state_.zone2VolumeHalfSteps, 0, MaxVolumeHalfSteps);
+    for (SimulatedZone* zone : {&state_.zone2, &state_.zone3}) {
+        zone->volumeHalfSteps = std::clamp(zone->volumeHalfSteps, 0, MaxVolumeHalfSteps);
+    }
     state_.sleepMinutes = std::clamp(state_.sleepMinutes, 0, LongestSleepMinutes);
     discClockStartMs_ = clock_();
     sleepClockStartMs_ = clock_();
@@ -192,10 +194,10 @@ bool SimulatedReceiver::answerQuery(const QByteArray& line, QList<QByteArray>& o
         out.append(InputProfile::nameLines());
     } else if (line == "SSSOD ?" && state_.model == ReceiverModel::Receiver2020) {
         out.append(InputProfile::useLines());
-    } else if (line == "Z2?" && state_.hasZone2) {
-        out.append(zone2StatusLines());
-    } else if (line == "Z2MU?" && state_.hasZone2) {
-        out.append(state_.zone2Muted ? "Z2MUON" : "Z2MUOFF");
+    } else if ((line == "Z2?" || line == "Z3?") && zone(line[1] - '0').present) {
+        out.append(zoneStatusLines(line[1] - '0'));
+    } else if ((line == "Z2MU?" || line == "Z3MU?") && zone(line[1] - '0').present) {
+        out.append(line.left(2) + (zone(line[1] - '0').muted ? "MUON" : "MUOFF"));
     } else {
         return false;
     }
@@ -257,8 +259,8 @@ bool SimulatedReceiver::applyCommand(const QByteArray& line, QList<QByteArray>& 
     if (line.startsWith("SLP")) {
         return applySleep(line.mid(3), out);
     }
-    if (line.startsWith("Z2")) {
-        return applyZone2(line.mid(2), out);
+    if (line.startsWith("Z2") || line.startsWith("Z3")) {
+        return applyZone(line[1] - '0', line.mid(2), out);
     }
     if (line.startsWith("MV")) {
         return applyVolume(line, out);
@@ -428,31 +430,37 @@ bool SimulatedReceiver::applySleep(const QByteArray& argument, QList<QByteArray>
     return true;
 }
 
-bool SimulatedReceiver::applyZone2(const QByteArray& rest, QList<QByteArray>& out) {
-    if (!state_.hasZone2) {
+bool SimulatedReceiver::applyZone(int number, const QByteArray& rest, QList<QByteArray>& out) {
+    SimulatedZone& z = zone(number);
+    if (!z.present) {
         return false;
     }
-    SimulatedState& s = state_;
+    const QByteArray prefix = "Z" + QByteArray::number(number);
     if (rest == "ON" || rest == "OFF") {
-        s.zone2On = rest == "ON";
+        z.on = rest == "ON";
     } else if (rest == "MUON" || rest == "MUOFF") {
-        s.zone2Muted = rest == "MUON";
-    } else if (rest == "SOURCE" || InputProfile::accepts(s.model, rest)) {
-        s.zone2Source = rest;
+        z.muted = rest == "MUON";
+    } else if (rest == "SOURCE" || InputProfile::accepts(state_.model, rest)) {
+        z.source = rest;
+        // Receivers follow a zone's new source with the zone's tone, channel level and
+        // high-pass lines; none of them is a source.
+        out.append(prefix + rest);
+        out.append({prefix + "PSBAS 50", prefix + "CVFL 50", prefix + "HPFOFF"});
+        return true;
     } else {
         if (rest == "UP") {
-            s.zone2VolumeHalfSteps = std::min(s.zone2VolumeHalfSteps + 1, MaxVolumeHalfSteps);
+            z.volumeHalfSteps = std::min(z.volumeHalfSteps + 1, MaxVolumeHalfSteps);
         } else if (rest == "DOWN") {
-            s.zone2VolumeHalfSteps = std::max(s.zone2VolumeHalfSteps - 1, 0);
+            z.volumeHalfSteps = std::max(z.volumeHalfSteps - 1, 0);
         } else if (const std::optional<int> level = halfStepsOf(rest)) {
-            s.zone2VolumeHalfSteps = *level;
+            z.volumeHalfSteps = *level;
         } else {
             return false;
         }
-        out.append("Z2" + levelDigits(s.zone2VolumeHalfSteps));
+        out.append(prefix + levelDigits(z.volumeHalfSteps));
         return true;
     }
-    out.append("Z2" + rest);
+    out.append(prefix + rest);
     return true;
 }
 
@@ -475,10 +483,12 @@ int SimulatedReceiver::sleepMinutesLeft() const {
     return int(std::max<qint64>(0, state_.sleepMinutes - elapsedMinutes));
 }
 
-// The answer to "Z2?": power, source, volume.
-QList<QByteArray> SimulatedReceiver::zone2StatusLines() const {
-    return {state_.zone2On ? "Z2ON" : "Z2OFF", "Z2" + state_.zone2Source,
-            "Z2" + levelDigits(state_.zone2VolumeHalfSteps)};
+// The answer to "Z2?" or "Z3?": power, source, volume.
+QList<QByteArray> SimulatedReceiver::zoneStatusLines(int number) {
+    const SimulatedZone& z = zone(number);
+    const QByteArray prefix = "Z" + QByteArray::number(number);
+    return {prefix + (z.on ? "ON" : "OFF"), prefix + z.source,
+            prefix + levelDigits(z.volumeHalfSteps)};
 }
 
 QByteArray SimulatedReceiver::bandLine() const {

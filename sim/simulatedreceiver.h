@@ -51,7 +51,8 @@ private:
     void applyDisc(const QByteArray& line, QList<QByteArray>& out);
     bool applySoundMode(const QByteArray& word, QList<QByteArray>& out);
     bool applySleep(const QByteArray& argument, QList<QByteArray>& out);
-    bool applyZone2(const QByteArray& rest, QList<QByteArray>& out);
+    // zone: 2 or 3; rest: the line after its prefix.
+    bool applyZone(int zone, const QByteArray& rest, QList<QByteArray>& out);
 
     QList<QByteArray> volumeLines() const;
     QByteArray bandLine() const;
@@ -60,7 +61,9 @@ private:
     int discSeconds() const;
     QByteArray sleepLine() const;
     int sleepMinutesLeft() const;
-    QList<QByteArray> zone2StatusLines() const;
+    SimulatedZone& zone(int zone) { return zone == 3 ? state_.zone3 : state_.zone2; }
+    // The answer to "Z2?" or "Z3?".
+    QList<QByteArray> zoneStatusLines(int zone);
 
     MsecClock clock_;
     SimulatedState state_;

@@ -16,6 +16,16 @@ enum class TuningMode { Auto, Manual };
 using MsecClock = std::function<qint64()>;
 MsecClock steadyClock();
 
+// One extra zone: its own power, volume, mute and source.
+struct SimulatedZone {
+    // A receiver without the zone ignores every command and query of it.
+    bool present = true;
+    bool on = false;
+    int volumeHalfSteps = 80;  // as the master volume's: 40, reported "Z240"
+    bool muted = false;
+    QByteArray source = "SOURCE";  // follows the main zone
+};
+
 // Everything the simulated receiver remembers apart from its network display.
 struct SimulatedState {
     ReceiverMake make = ReceiverMake::Marantz;
@@ -43,12 +53,9 @@ struct SimulatedState {
     QByteArray soundMode = "STEREO";
     // Minutes left on the sleep timer, 0 when it is off; it counts down by the minute.
     int sleepMinutes = 0;
-    // A receiver without a second zone ignores every "Z2" command and query.
-    bool hasZone2 = true;
-    bool zone2On = false;
-    int zone2VolumeHalfSteps = 80;  // 40, reported "Z240"
-    bool zone2Muted = false;
-    QByteArray zone2Source = "SOURCE";  // follows the main zone
+    // The extra zones, "Z2" and "Z3" lines.
+    SimulatedZone zone2;
+    SimulatedZone zone3{.volumeHalfSteps = 70, .source = "TUNER"};  // 35, "Z335"
 };
 
 inline constexpr int MaxVolumeHalfSteps = 196;  // 98, the receiver's "MVMAX 98"

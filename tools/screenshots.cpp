@@ -15,7 +15,7 @@
 #include "simulatorrunner.h"
 #include "soundpage.h"
 #include "station.h"
-#include "zone2page.h"
+#include "zonespage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -253,20 +253,34 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    // Zone 2: switched on, fed from the media server, two steps up.
+    // Zones: zone 2 switched on, fed from the media server, two steps up; zone 3 muted,
+    // following the main zone.
     Form1.ui.PageControl1->setCurrentWidget(
-        Form1.findChild<QWidget*>(QStringLiteral("Zone2Sheet")));
-    if (auto* zone2 = Form1.findChild<Zone2Page*>()) {
-        zone2->ui.btnZone2On->click();
-        zone2->ui.btnZone2Server->click();
-        zone2->ui.btnZone2VolUp->click();
-        zone2->ui.btnZone2VolUp->click();
-        waitFor([&] { return zone2->ui.lbZone2Source->text() == QStringLiteral("SERVER"); },
-                "zone 2's source");
+        Form1.findChild<QWidget*>(QStringLiteral("ZonesSheet")));
+    if (auto* zones = Form1.findChild<ZonesPage*>()) {
+        ZoneColumn* zone2 = zones->column(2);
+        ZoneColumn* zone3 = zones->column(3);
+        zone2->ui.btnOn->click();
+        // As a choice in the list does.
+        emit zone2->ui.cbSource->activated(
+            zone2->ui.cbSource->findData(QStringLiteral("Z2SERVER")));
+        zone2->ui.btnVolUp->click();
+        zone2->ui.btnVolUp->click();
+        zone3->ui.btnMute->click();
+        emit zone3->ui.cbSource->activated(
+            zone3->ui.cbSource->findData(QStringLiteral("Z3SOURCE")));
+        waitFor(
+            [&] {
+                return zone2->ui.cbSource->currentData() == QStringLiteral("Z2SERVER") &&
+                       zone3->ui.btnMute->isChecked() &&
+                       zone3->ui.cbSource->currentData() == QStringLiteral("Z3SOURCE");
+            },
+            "the zones' sources");
         QTest::qWait(600);
-        shooter.save(Form1, QStringLiteral("zone2"));
+        zone2->ui.btnOn->setFocus();
+        shooter.save(Form1, QStringLiteral("zones"));
     } else {
-        err() << "the Zone 2 page was not built" << Qt::endl;
+        err() << "the Zones page was not built" << Qt::endl;
         return 1;
     }
 

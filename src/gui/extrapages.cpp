@@ -2,19 +2,22 @@
 
 #include <QTabWidget>
 #include "soundpage.h"
-#include "zone2page.h"
+#include "zonespage.h"
 
 ExtraPages::ExtraPages(QTabWidget& pages, ReceiverSession& session)
     : QObject(&pages),
       pages_(pages),
       session_(session),
       soundSheet_(new QWidget),
-      zone2Sheet_(new QWidget) {
+      zonesSheet_(new QWidget) {
     soundSheet_->setObjectName(QStringLiteral("SoundSheet"));
-    zone2Sheet_->setObjectName(QStringLiteral("Zone2Sheet"));
+    zonesSheet_->setObjectName(QStringLiteral("ZonesSheet"));
     pages_.addTab(soundSheet_, QStringLiteral("Sound"));
-    pages_.addTab(zone2Sheet_, QStringLiteral("Zone 2"));
+    pages_.addTab(zonesSheet_, QStringLiteral("Zones"));
     connect(&pages_, &QTabWidget::currentChanged, this, &ExtraPages::buildShownPage);
+    // A zone is given up on a poll tick; a late answer or a new link brings it back.
+    connect(&session_, &ReceiverSession::pollTicked, this, &ExtraPages::showZonesTab);
+    connect(&session_.state(), &ReceiverState::changed, this, &ExtraPages::showZonesTab);
 }
 
 void ExtraPages::buildShownPage() {
@@ -22,10 +25,18 @@ void ExtraPages::buildShownPage() {
     QWidget* built = nullptr;
     if (shown == soundSheet_ && !soundPage_) {
         built = soundPage_ = new SoundPage(session_, soundSheet_);
-    } else if (shown == zone2Sheet_ && !zone2Page_) {
-        built = zone2Page_ = new Zone2Page(session_, zone2Sheet_);
+    } else if (shown == zonesSheet_ && !zonesPage_) {
+        built = zonesPage_ = new ZonesPage(session_, zonesSheet_);
     }
     if (built) {
         built->show();
+    }
+}
+
+void ExtraPages::showZonesTab() {
+    const int index = pages_.indexOf(zonesSheet_);
+    const bool shown = ZonesPage::anyZone(session_);
+    if (pages_.isTabVisible(index) != shown) {
+        pages_.setTabVisible(index, shown);
     }
 }

@@ -7,11 +7,12 @@
 class QTabWidget;
 class QWidget;
 class SoundPage;
-class Zone2Page;
+class ZonesPage;
 
-// The window's pages beyond the designed four, "Sound" and "Zone 2". Each page is built the first
+// The window's pages beyond the designed four, "Sound" and "Zones". Each page is built the first
 // time it is shown; until then its tab holds an empty sheet. Commands go through the window's
-// SendCommand, like those of the designed buttons.
+// SendCommand, like those of the designed buttons. The Zones tab is hidden while the receiver
+// has turned out to have neither extra zone.
 class ExtraPages : public QObject {
     Q_OBJECT
 public:
@@ -19,15 +20,16 @@ public:
 
     // Null until the page has first been shown.
     SoundPage* soundPage() const { return soundPage_; }
-    Zone2Page* zone2Page() const { return zone2Page_; }
+    ZonesPage* zonesPage() const { return zonesPage_; }
 
 private:
     void buildShownPage();
+    void showZonesTab();
 
     QTabWidget& pages_;
     ReceiverSession& session_;
     QWidget* soundSheet_;
-    QWidget* zone2Sheet_;
+    QWidget* zonesSheet_;
     SoundPage* soundPage_ = nullptr;
-    Zone2Page* zone2Page_ = nullptr;
+    ZonesPage* zonesPage_ = nullptr;
 };

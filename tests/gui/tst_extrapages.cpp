@@ -1,15 +1,16 @@
-// The pages after the designed four ("Sound", "Zone 2"), the volume bar's level in dB and the
+// The pages after the designed four ("Sound", "Zones"), the volume bar's level in dB and the
 // poll's extra queries, driven through the real widgets against a scripted receiver and the
 // receiver simulator.
 #include "formfixture.h"
 #include "simulatorrunner.h"
 #include "soundpage.h"
-#include "zone2page.h"
+#include "zonespage.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QAccessible>
+#include <QComboBox>
 #include <QTabBar>
 
 #include <functional>
@@ -27,9 +28,14 @@ struct PagesFixture : FormFixture {
         form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("SoundSheet"));
         return form->findChild<SoundPage*>();
     }
-    Zone2Page* showZone2() {
-        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("Zone2Sheet"));
-        return form->findChild<Zone2Page*>();
+    ZonesPage* showZones() {
+        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("ZonesSheet"));
+        return form->findChild<ZonesPage*>();
+    }
+    // Zone 2's or 3's column, the Zones page shown.
+    ZoneColumn* showZone(int zone) {
+        ZonesPage* page = showZones();
+        return page ? page->column(zone) : nullptr;
     }
 
     // One query tick; what it put on the wire once `expected` has had time to arrive.
@@ -73,6 +79,20 @@ QAccessibleInterface* accessible(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
 }
 
+// A control's name on its page: its object name, after its zone column's where it has one
+// ("Zone3Column/btnOn").
+QString controlName(QWidget* page, QWidget* control) {
+    QWidget* parent = control->parentWidget();
+    return parent == page ? control->objectName()
+                          : parent->objectName() + u'/' + control->objectName();
+}
+
+QWidget* findControl(QWidget* page, const QString& name) {
+    const QStringList parts = name.split(u'/');
+    QWidget* parent = parts.size() == 2 ? page->findChild<QWidget*>(parts.first()) : page;
+    return parent ? parent->findChild<QWidget*>(parts.last()) : nullptr;
+}
+
 // The widgets inside `page` that Tab visits, in order, starting from the window's tab row.
 QStringList tabOrder(PagesFixture& f, QWidget* page) {
     QTabBar* tabs = f.form->ui.PageControl1->tabBar();
@@ -81,11 +101,11 @@ QStringList tabOrder(PagesFixture& f, QWidget* page) {
     for (int press = 0; press < 40; ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
-        if (focused == tabs || !focused || order.contains(focused->objectName())) {
+        if (focused == tabs || !focused || order.contains(controlName(page, focused))) {
             break;
         }
         if (page->isAncestorOf(focused)) {
-            order << focused->objectName();
+            order << controlName(page, focused);
         }
     }
     return order;
@@ -118,22 +138,37 @@ private slots:
             captions << pages->tabText(i);
         }
         QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options", "Sound",
-                                        "Zone 2"}));
+                                        "Zones"}));
         QVERIFY(!f.form->findChild<SoundPage*>());
-        QVERIFY(!f.form->findChild<Zone2Page*>());
+        QVERIFY(!f.form->findChild<ZonesPage*>());
 
         SoundPage* sound = f.showSound();
         QVERIFY(sound && sound->isVisible());
-        Zone2Page* zone2 = f.showZone2();
-        QVERIFY(zone2 && zone2->isVisible());
-        const std::pair<QWidget*, QAbstractButton*> built[] = {{sound, sound->ui.btnMovie},
-                                                               {zone2, zone2->ui.btnZone2On}};
+        ZonesPage* zones = f.showZones();
+        QVERIFY(zones && zones->isVisible());
+        const std::pair<QWidget*, QAbstractButton*> built[] = {
+            {sound, sound->ui.btnMovie},
+            {zones, zones->column(2)->ui.btnOn},
+            {zones, zones->column(3)->ui.btnVolDown}};
         for (const auto& [page, button] : built) {
             QCOMPARE(page->geometry(), QRect(0, 0, 451, 258));
             QCOMPARE(page->parentWidget()->size(), QSize(451, 258));
             QCOMPARE(page->font(), f.form->ui.TabSheet1->font());
             QCOMPARE(button->font(), f.form->ui.btnConnect->font());
             QCOMPARE(button->size(), f.form->ui.btnConnect->size());
+        }
+        // One column per zone, side by side inside the page, on the Sound page's grid.
+        for (const int zone : {2, 3}) {
+            ZoneColumn* column = zones->column(zone);
+            QVERIFY(column->isVisible());
+            QCOMPARE(column->zone(), zone);
+            QCOMPARE(column->geometry(), QRect(zone == 2 ? 10 : 230, 0, 210, 258));
+            QCOMPARE(column->ui.lbHeading->text(), QStringLiteral("Zone %1").arg(zone));
+            for (QWidget* control : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(column->rect().contains(control->geometry()),
+                         qPrintable(control->objectName()));
+            }
+            QCOMPARE(column->ui.cbSource->font(), f.form->ui.btnConnect->font());
         }
         QCOMPARE(f.form->findChildren<SoundPage*>().size(), 1);  // built once
         f.showSound();
@@ -204,45 +239,62 @@ private slots:
                  texts);
     }
 
-    void zone2PageShowsWhatTheReceiverReports_data() {
+    // Each zone's column shows the lines with its prefix, zone 3 as zone 2: "Z@" in a line is the
+    // zone's prefix, "Z#" the other zone's; "@" in a text the zone's number.
+    void zonesPageShowsWhatTheReceiverReports_data() {
+        QTest::addColumn<int>("zone");
         QTest::addColumn<QByteArray>("lines");
-        QTest::addColumn<QStringList>("texts");  // power, level, source
+        QTest::addColumn<QStringList>("texts");  // power, level, source as the chooser shows it
         QTest::addColumn<bool>("muted");
-        QTest::newRow("on") << QByteArray("Z2ON\r") << QStringList{"ZONE 2 ON", "", ""} << false;
-        QTest::newRow("off") << QByteArray("Z2ON\rZ2OFF\r") << QStringList{"ZONE 2 OFF", "", ""}
-                             << false;
-        QTest::newRow("level") << QByteArray("Z255\r") << QStringList{"", "-25.0 dB", ""} << false;
-        QTest::newRow("level half step")
-            << QByteArray("Z2405\r") << QStringList{"", "-39.5 dB", ""} << false;
-        QTest::newRow("source") << QByteArray("Z2CD\r") << QStringList{"", "", "CD"} << false;
-        QTest::newRow("follows main")
-            << QByteArray("Z2SOURCE\r") << QStringList{"", "", "Main zone source"} << false;
-        QTest::newRow("muted") << QByteArray("Z2MUON\r") << QStringList{"", "", ""} << true;
-        QTest::newRow("unmuted") << QByteArray("Z2MUON\rZ2MUOFF\r") << QStringList{"", "", ""}
-                                 << false;
-        QTest::newRow("answer to Z2?") << QByteArray("Z2ON\rZ2TUNER\rZ245\r")
-                                       << QStringList{"ZONE 2 ON", "-35.0 dB", "TUNER"} << false;
-        QTest::newRow("the zone's other lines are no source")
-            << QByteArray(
-                   "Z2CD\rZ2PSBAS 50\rZ2CVFL 50\rZ2HPFOFF\rZ2CSST\rZ2HDA THR\r"
-                   "Z2STBY2H\rZ2SMART1\r")
-            << QStringList{"", "", "CD"} << false;
-        QTest::newRow("another input") << QByteArray("Z2CD\rZ2PSBAS 50\rZ2SAT/CBL\r")
-                                       << QStringList{"", "", "SAT/CBL"} << false;
+        for (const int zone : {2, 3}) {
+            const auto row = [zone](const char* name, const char* lines, QStringList texts,
+                                    bool muted) {
+                const QByteArray own = "Z" + QByteArray::number(zone);
+                const QByteArray other = zone == 2 ? "Z3" : "Z2";
+                for (QString& text : texts) {
+                    text.replace(u'@', QString::number(zone));
+                }
+                QTest::addRow("zone %d: %s", zone, name)
+                    << zone << QByteArray(lines).replace("Z@", own).replace("Z#", other) << texts
+                    << muted;
+            };
+            row("on", "Z@ON\r", {"ZONE @ ON", "", ""}, false);
+            row("off", "Z@ON\rZ@OFF\r", {"ZONE @ OFF", "", ""}, false);
+            row("level", "Z@55\r", {"", "-25.0 dB", ""}, false);
+            row("level half step", "Z@405\r", {"", "-39.5 dB", ""}, false);
+            row("source", "Z@CD\r", {"", "", "CD"}, false);
+            row("follows main", "Z@SOURCE\r", {"", "", "Follow Main"}, false);
+            row("muted", "Z@MUON\r", {"", "", ""}, true);
+            row("unmuted", "Z@MUON\rZ@MUOFF\r", {"", "", ""}, false);
+            row("answer to the status query", "Z@ON\rZ@TUNER\rZ@45\r",
+                {"ZONE @ ON", "-35.0 dB", "TUNER"}, false);
+            row("the zone's other lines are no source",
+                "Z@CD\rZ@PSBAS 50\rZ@CVFL 50\rZ@HPFOFF\rZ@CSST\rZ@HDA THR\rZ@STBY2H\r"
+                "Z@SMART1\r",
+                {"", "", "CD"}, false);
+            row("another input", "Z@CD\rZ@PSBAS 50\rZ@SAT/CBL\r", {"", "", "SAT/CBL"}, false);
+            row("the other zone's lines", "Z@OFF\rZ@40\rZ@CD\rZ#ON\rZ#55\rZ#TUNER\rZ#MUON\r",
+                {"ZONE @ OFF", "-40.0 dB", "CD"}, false);
+        }
     }
-    void zone2PageShowsWhatTheReceiverReports() {
+    void zonesPageShowsWhatTheReceiverReports() {
+        QFETCH(int, zone);
         QFETCH(QByteArray, lines);
         QFETCH(QStringList, texts);
         QFETCH(bool, muted);
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        Zone2Page* page = f.showZone2();
-        QVERIFY(page);
+        ZoneColumn* column = f.showZone(zone);
+        QVERIFY(column);
         f.deliver(lines);
-        QCOMPARE((QStringList{page->ui.lbZone2Power->text(), page->ui.lbZone2Volume->text(),
-                              page->ui.lbZone2Source->text()}),
+        QCOMPARE((QStringList{column->ui.lbPower->text(), column->ui.lbVolume->text(),
+                              column->ui.cbSource->currentText()}),
                  texts);
-        QCOMPARE(page->ui.btnZone2Mute->isChecked(), muted);
+        QCOMPARE(column->ui.btnMute->isChecked(), muted);
+        QCOMPARE(accessible(column->ui.lbPower)->text(QAccessible::Name), texts[0]);
+        QCOMPARE(accessible(column->ui.cbSource)->text(QAccessible::Value), texts[2]);
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), QByteArray());  // showing sends nothing
     }
 
     void buttonsSendTheirCommands_data() {
@@ -265,80 +317,179 @@ private slots:
         row("btnSleep60", "SLP060");
         row("btnSleep90", "SLP090");
         row("btnSleep120", "SLP120");
-        row("btnZone2On", "Z2ON");
-        row("btnZone2Off", "Z2OFF");
-        row("btnZone2VolUp", "Z2UP");
-        row("btnZone2VolDown", "Z2DOWN");
-        row("btnZone2CD", "Z2CD");
-        row("btnZone2USB", "Z2USB");
-        row("btnZone2Server", "Z2SERVER");
-        row("btnZone2IRadio", "Z2IRADIO");
-        row("btnZone2Tuner", "Z2TUNER");
-        row("btnZone2FollowMain", "Z2SOURCE");
+        for (const int zone : {2, 3}) {
+            const auto zoneRow = [zone](const char* button, const char* ending) {
+                const QString name = QStringLiteral("Zone%1Column/%2").arg(zone).arg(button);
+                QTest::newRow(qPrintable(name))
+                    << name << "Z" + QByteArray::number(zone) + ending + '\r';
+            };
+            zoneRow("btnOn", "ON");
+            zoneRow("btnOff", "OFF");
+            zoneRow("btnVolUp", "UP");
+            zoneRow("btnVolDown", "DOWN");
+        }
     }
     void buttonsSendTheirCommands() {
         QFETCH(QString, button);
         QFETCH(QByteArray, wire);
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        QWidget* page = button.startsWith(QLatin1String("btnZone2"))
-                            ? static_cast<QWidget*>(f.showZone2())
+        QWidget* page = button.startsWith(QLatin1String("Zone"))
+                            ? static_cast<QWidget*>(f.showZones())
                             : static_cast<QWidget*>(f.showSound());
         QVERIFY(page);
-        auto* control = page->findChild<QAbstractButton*>(button);
+        auto* control = qobject_cast<QAbstractButton*>(findControl(page, button));
         QVERIFY(control);
         QCOMPARE(f.click(control, wire), wire);
         QCOMPARE(f.logLines(), QStringList{">>> " + QString::fromLatin1(wire.chopped(1))});
         QVERIFY(f.session().pollAllowed());  // the window's own send path: polling resumes
     }
 
-    // A press mutes the zone unless the receiver has reported it muted; the button shows what
-    // the receiver reports, not the press.
-    void zone2MuteFollowsTheReceiver() {
-        PagesFixture f;
-        QVERIFY(f.connectAndHoldTimer());
-        QPushButton* mute = f.showZone2()->ui.btnZone2Mute;
-        QVERIFY(mute->isCheckable());
-        QCOMPARE(f.click(mute, "Z2MUON\r"), QByteArray("Z2MUON\r"));  // never reported
-        QVERIFY(!mute->isChecked());
-        f.deliver("Z2MUON\r");
-        QVERIFY(mute->isChecked());
-        QCOMPARE(f.click(mute, "Z2MUOFF\r"), QByteArray("Z2MUOFF\r"));
-        QVERIFY(mute->isChecked());
-        f.deliver("Z2MUOFF\r");
-        QVERIFY(!mute->isChecked());
-        QCOMPARE(f.click(mute, "Z2MUON\r"), QByteArray("Z2MUON\r"));
-    }
-
-    // Every way to toggle the mute button (a click, Space, the toggle a screen reader or voice
-    // control offers for a checkable button, a toggle from code) sends the zone's command once;
-    // the button keeps showing what the receiver reports until its answer comes.
-    void zone2MuteActsOnEveryToggle_data() {
+    // The source chooser lists the receiver's inputs by name and "Follow Main", and shows the
+    // source the receiver reports; redrawing it sends nothing. Choosing from the keyboard, from
+    // the open list or with the mouse wheel sends the zone's prefix and the input's code once.
+    void zoneSourceChooser_data() {
+        QTest::addColumn<int>("zone");
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("muted");  // as the receiver reported before the toggle
-        for (const char* how : {"click", "Space", "accessible toggle", "toggle()"}) {
-            QTest::addRow("%s, unmuted", how) << QString::fromLatin1(how) << false;
-            QTest::addRow("%s, muted", how) << QString::fromLatin1(how) << true;
+        QTest::addColumn<QByteArray>("wire");
+        for (const int zone : {2, 3}) {
+            const QByteArray prefix = "Z" + QByteArray::number(zone);
+            QTest::addRow("zone %d, Down", zone) << zone << "Down" << prefix + "TUNER\r";
+            QTest::addRow("zone %d, Up", zone) << zone << "Up" << prefix + "BD\r";
+            QTest::addRow("zone %d, End", zone) << zone << "End" << prefix + "SOURCE\r";
+            QTest::addRow("zone %d, list", zone) << zone << "list" << prefix + "USB\r";
         }
     }
-    void zone2MuteActsOnEveryToggle() {
+    void zoneSourceChooser() {
+        QFETCH(int, zone);
         QFETCH(QString, how);
-        QFETCH(bool, muted);
+        QFETCH(QByteArray, wire);
+        const QByteArray prefix = "Z" + QByteArray::number(zone);
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
         f.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form));
-        QPushButton* mute = f.showZone2()->ui.btnZone2Mute;
-        f.deliver(muted ? "Z2MUON\r" : "Z2MUOFF\r");
+        QComboBox* chooser = f.showZone(zone)->ui.cbSource;
+        QCOMPARE(chooser->currentIndex(), -1);  // nothing reported yet
+
+        // Reports: the zone's source, then inputs the receiver names; the list grows, the
+        // reported source stays current, nothing goes out.
+        f.deliver(prefix + "SOURCE\r");
+        QCOMPARE(chooser->currentText(), QStringLiteral("Follow Main"));
+        f.deliver(prefix + "DVD\r");  // an input not listed yet joins the list
+        QCOMPARE(chooser->currentText(), QStringLiteral("DVD"));
+        f.deliver("SIBD\r" + prefix + "CD\r");
+        QStringList items;
+        QStringList codes;
+        for (int i = 0; i < chooser->count(); ++i) {
+            items << chooser->itemText(i);
+            codes << chooser->itemData(i).toString();
+        }
+        QCOMPARE(items,
+                 (QStringList{"CD", "TUNER", "USB", "IRADIO", "SERVER", "BD", "Follow Main"}));
+        for (QString& code : codes) {
+            QVERIFY2(code.startsWith(QLatin1String(prefix)), qPrintable(code));
+            code.remove(0, 2);
+        }
+        QCOMPARE(codes, (QStringList{"CD", "TUNER", "USB", "IRADIO", "SERVER", "BD", "SOURCE"}));
+        QCOMPARE(chooser->currentText(), QStringLiteral("CD"));
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), QByteArray());
+
+        if (how == "Up") {
+            f.deliver(prefix + "SOURCE\r");  // the last item
+            QCOMPARE(chooser->currentIndex(), chooser->count() - 1);
+        }
+        f.debugForm->ui.Msgs->clear();
+        if (how == "list") {
+            chooser->showPopup();
+            QVERIFY(QTest::qWaitForWindowExposed(chooser->view()));
+            QTest::keyClick(chooser->view(), Qt::Key_Down);
+            QTest::keyClick(chooser->view(), Qt::Key_Down);
+            QTest::keyClick(chooser->view(), Qt::Key_Return);
+        } else {
+            chooser->setFocus();
+            const Qt::Key key = how == "Down" ? Qt::Key_Down
+                                : how == "Up" ? Qt::Key_Up
+                                              : Qt::Key_End;
+            QTest::keyClick(chooser, key);
+        }
+        (void)f.peer->waitForReceivedSize(wire.size(), 2000);
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), wire);
+        QCOMPARE(f.logLines(), QStringList{">>> " + QString::fromLatin1(wire.chopped(1))});
+
+        // The receiver's answer is what the chooser then shows.
+        f.deliver(wire);
+        QCOMPARE(chooser->currentData().toString(), QString::fromLatin1(wire.chopped(1)));
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), wire);
+    }
+
+    // A press mutes the zone unless the receiver has reported it muted; the button shows what
+    // the receiver reports, not the press.
+    void zoneMuteFollowsTheReceiver_data() {
+        QTest::addColumn<int>("zone");
+        QTest::newRow("zone 2") << 2;
+        QTest::newRow("zone 3") << 3;
+    }
+    void zoneMuteFollowsTheReceiver() {
+        QFETCH(int, zone);
+        const QByteArray prefix = "Z" + QByteArray::number(zone);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        QPushButton* mute = f.showZone(zone)->ui.btnMute;
+        QVERIFY(mute->isCheckable());
+        QCOMPARE(f.click(mute, prefix + "MUON\r"), prefix + "MUON\r");  // never reported
+        QVERIFY(!mute->isChecked());
+        f.deliver(prefix + "MUON\r");
+        QVERIFY(mute->isChecked());
+        QCOMPARE(f.click(mute, prefix + "MUOFF\r"), prefix + "MUOFF\r");
+        QVERIFY(mute->isChecked());
+        f.deliver(prefix + "MUOFF\r");
+        QVERIFY(!mute->isChecked());
+        f.deliver((zone == 2 ? "Z3" : "Z2") + QByteArray("MUON\r"));  // the other zone's
+        QVERIFY(!mute->isChecked());
+        QCOMPARE(f.click(mute, prefix + "MUON\r"), prefix + "MUON\r");
+    }
+
+    // Every way to toggle a zone's mute button (a click, Space, the toggle a screen reader or
+    // voice control offers for a checkable button, a toggle from code) sends the zone's command
+    // once; the button keeps showing what the receiver reports until its answer comes.
+    void zoneMuteActsOnEveryToggle_data() {
+        QTest::addColumn<int>("zone");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("muted");  // as the receiver reported before the toggle
+        for (const int zone : {2, 3}) {
+            for (const char* how : {"click", "Space", "accessible toggle", "toggle()"}) {
+                QTest::addRow("zone %d, %s, unmuted", zone, how)
+                    << zone << QString::fromLatin1(how) << false;
+                QTest::addRow("zone %d, %s, muted", zone, how)
+                    << zone << QString::fromLatin1(how) << true;
+            }
+        }
+    }
+    void zoneMuteActsOnEveryToggle() {
+        QFETCH(int, zone);
+        QFETCH(QString, how);
+        QFETCH(bool, muted);
+        const QByteArray prefix = "Z" + QByteArray::number(zone);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
+        QPushButton* mute = f.showZone(zone)->ui.btnMute;
+        f.deliver(prefix + (muted ? "MUON\r" : "MUOFF\r"));
         QCOMPARE(mute->isChecked(), muted);
         QAccessibleInterface* reader = accessible(mute);
         QVERIFY(reader && reader->actionInterface());
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Zone %1 Mute").arg(zone));
         const QStringList actions = reader->actionInterface()->actionNames();
         QVERIFY(actions.contains(QAccessibleActionInterface::toggleAction()));
         QVERIFY(!actions.contains(QAccessibleActionInterface::pressAction()));
         QCOMPARE(bool(reader->state().checked), muted);
 
-        const QByteArray wire = muted ? "Z2MUOFF\r" : "Z2MUON\r";
+        const QByteArray wire = prefix + (muted ? "MUOFF\r" : "MUON\r");
         f.peer->clearReceived();
         f.debugForm->ui.Msgs->clear();
         if (how == "click") {
@@ -365,19 +516,20 @@ private slots:
         QCOMPARE(f.peer->received(), wire);  // showing the answer sends nothing
     }
 
-    // The zone's mute is the pages' only checkable control; another one joins the test above.
+    // The zones' mute buttons are the pages' only checkable controls; another one joins the
+    // test above.
     void checkableControls() {
         PagesFixture f;
         QStringList checkable;
         for (QWidget* page :
-             {static_cast<QWidget*>(f.showSound()), static_cast<QWidget*>(f.showZone2())}) {
+             {static_cast<QWidget*>(f.showSound()), static_cast<QWidget*>(f.showZones())}) {
             for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
                 if (button->isCheckable()) {
-                    checkable << button->objectName();
+                    checkable << controlName(page, button);
                 }
             }
         }
-        QCOMPARE(checkable, QStringList{"btnZone2Mute"});
+        QCOMPARE(checkable, (QStringList{"Zone2Column/btnMute", "Zone3Column/btnMute"}));
     }
 
     // Tab walks every control of a page in order from the tab row, each with the name a screen
@@ -406,23 +558,18 @@ private slots:
                                               "60 MIN",
                                               "90 MIN",
                                               "120 MIN"};
-        QTest::newRow("Zone 2") << "Zone 2" << QStringList{"btnZone2On",        "btnZone2Off",
-                                                           "btnZone2VolUp",     "btnZone2VolDown",
-                                                           "btnZone2Mute",      "btnZone2CD",
-                                                           "btnZone2USB",       "btnZone2Server",
-                                                           "btnZone2IRadio",    "btnZone2Tuner",
-                                                           "btnZone2FollowMain"}
-                                << QStringList{"Zone 2 On",
-                                               "Zone 2 Off",
-                                               "Zone 2 Volume Up",
-                                               "Zone 2 Volume Down",
-                                               "Zone 2 Mute",
-                                               "CD",
-                                               "USB",
-                                               "Media Server",
-                                               "Internet Radio",
-                                               "Tuner",
-                                               "Follow Main"};
+        QStringList zoneOrder;
+        QStringList zoneNames;
+        for (const int zone : {2, 3}) {
+            for (const char* control :
+                 {"btnOn", "btnOff", "btnVolUp", "btnVolDown", "btnMute", "cbSource"}) {
+                zoneOrder << QStringLiteral("Zone%1Column/%2").arg(zone).arg(control);
+            }
+            for (const char* name : {"On", "Off", "Volume Up", "Volume Down", "Mute", "Source"}) {
+                zoneNames << QStringLiteral("Zone %1 %2").arg(zone).arg(name);
+            }
+        }
+        QTest::newRow("Zones") << "Zones" << zoneOrder << zoneNames;
     }
     void keyboardAndScreenReader() {
         QFETCH(QString, page);
@@ -433,12 +580,12 @@ private slots:
         f.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form));
         QWidget* shown = page == "Sound" ? static_cast<QWidget*>(f.showSound())
-                                         : static_cast<QWidget*>(f.showZone2());
+                                         : static_cast<QWidget*>(f.showZones());
         QVERIFY(shown);
         QCOMPARE(tabOrder(f, shown), order);
         QStringList heard;
         for (const QString& control : order) {
-            heard << accessible(shown->findChild<QWidget*>(control))->text(QAccessible::Name);
+            heard << accessible(findControl(shown, control))->text(QAccessible::Name);
         }
         QCOMPARE(heard, names);
 
@@ -450,13 +597,27 @@ private slots:
             }
         }
 
-        auto* first = shown->findChild<QAbstractButton*>(order.first());
+        auto* first = qobject_cast<QAbstractButton*>(findControl(shown, order.first()));
         first->setFocus();
         f.peer->clearReceived();
         QTest::keyClick(first, Qt::Key_Space);
         const QByteArray wire = page == "Sound" ? "MSLEFT\r" : "Z2ON\r";
         QVERIFY(f.peer->waitForReceivedSize(wire.size()));
         QCOMPARE(f.peer->received(), wire);
+        if (page == "Zones") {
+            // The zone 3 column's buttons from the keyboard too; its source caption names the
+            // chooser it labels.
+            ZoneColumn* zone3 = static_cast<ZonesPage*>(shown)->column(3);
+            QCOMPARE(zone3->ui.lbSourceCaption->buddy(), zone3->ui.cbSource);
+            for (const auto& [button, line] : {std::pair{zone3->ui.btnVolUp, "Z3UP\r"},
+                                               std::pair{zone3->ui.btnOff, "Z3OFF\r"}}) {
+                button->setFocus();
+                f.peer->clearReceived();
+                QTest::keyClick(button, Qt::Key_Space);
+                QVERIFY(f.peer->waitForReceivedSize(int(qstrlen(line))));
+                QCOMPARE(f.peer->received(), QByteArray(line));
+            }
+        }
     }
 
     // The designed queries of each tick stay as they are; the extra query comes after them,
@@ -496,18 +657,26 @@ private slots:
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
         SoundPage* sound = f.showSound();
-        Zone2Page* zone2 = f.showZone2();
-        f.deliver("SICD\rMV445\rMVMAX 98\rMUOFF\rMSSTEREO\rSLP030\rZ2ON\rZ255\rZ2MUON\rZ2CD\r");
-        QCOMPARE(zone2->ui.lbZone2Power->text(), QStringLiteral("ZONE 2 ON"));
+        ZonesPage* zones = f.showZones();
+        f.deliver(
+            "SICD\rMV445\rMVMAX 98\rMUOFF\rMSSTEREO\rSLP030\rZ2ON\rZ255\rZ2MUON\rZ2CD\r"
+            "Z3ON\rZ345\rZ3MUON\rZ3TUNER\r");
+        QCOMPARE(zones->column(2)->ui.lbPower->text(), QStringLiteral("ZONE 2 ON"));
+        QCOMPARE(zones->column(3)->ui.lbPower->text(), QStringLiteral("ZONE 3 ON"));
 
         QVERIFY(f.clickConnect());
         f.session().setPollTimerActive(false);
         for (QLabel* label :
-             {sound->ui.lbSoundMode, sound->ui.lbSleepTimer, sound->ui.lbVolumeLimit,
-              zone2->ui.lbZone2Power, zone2->ui.lbZone2Volume, zone2->ui.lbZone2Source}) {
+             {sound->ui.lbSoundMode, sound->ui.lbSleepTimer, sound->ui.lbVolumeLimit}) {
             QVERIFY2(label->text().isEmpty(), qPrintable(label->objectName()));
         }
-        QVERIFY(!zone2->ui.btnZone2Mute->isChecked());
+        for (const int zone : {2, 3}) {
+            ZoneColumn* column = zones->column(zone);
+            QVERIFY(column->ui.lbPower->text().isEmpty());
+            QVERIFY(column->ui.lbVolume->text().isEmpty());
+            QCOMPARE(column->ui.cbSource->currentIndex(), -1);
+            QVERIFY(!column->ui.btnMute->isChecked());
+        }
         QCOMPARE(f.form->ui.pbVolume->toolTip(), QStringLiteral("-35.5 dB"));
         QVERIFY(f.peer->waitForReceivedSize(5));  // PWON on the new connection
         runScript(f, {">MV?\rMU?\r", "<MV445\rMUOFF\r", ">MS?\r", "<MSSTEREO\r", ">SLP?\r"});
@@ -515,7 +684,8 @@ private slots:
     }
 
     // The whole round against the simulator with the poll timer running: the pages fill in
-    // without a press, and every button's effect comes back as the receiver reports it.
+    // without a press, every control puts its command on the wire once, and its effect comes
+    // back as the receiver reports it.
     void pagesFollowTheSimulator() {
         SimulatorRunner sim;
         const quint16 port = sim.start();
@@ -523,82 +693,238 @@ private slots:
         PagesFixture f;
         f.session().setPort(port);
         SoundPage* sound = f.showSound();
-        Zone2Page* zone2 = f.showZone2();
+        ZonesPage* zones = f.showZones();
+        ZoneColumn* zone2 = zones->column(2);
+        ZoneColumn* zone3 = zones->column(3);
         f.form->btnConnectClick();
 
         QVERIFY(eventually([&] {
             return sound->ui.lbSoundMode->text() == "STEREO" &&
                    sound->ui.lbSleepTimer->text() == "Sleep: off" &&
                    sound->ui.lbVolumeLimit->text() == "Volume limit: +18.0 dB" &&
-                   zone2->ui.lbZone2Power->text() == "ZONE 2 OFF" &&
-                   zone2->ui.lbZone2Volume->text() == "-40.0 dB" &&
-                   zone2->ui.lbZone2Source->text() == "Main zone source" &&
-                   sim.receivedCommands().contains("Z2MU?");
+                   zone2->ui.lbPower->text() == "ZONE 2 OFF" &&
+                   zone2->ui.lbVolume->text() == "-40.0 dB" &&
+                   zone2->ui.cbSource->currentText() == "Follow Main" &&
+                   zone3->ui.lbPower->text() == "ZONE 3 OFF" &&
+                   zone3->ui.lbVolume->text() == "-45.0 dB" &&
+                   zone3->ui.cbSource->currentText() == "TUNER" &&
+                   sim.receivedCommands().contains("Z3MU?");
         }));
         QCOMPARE(f.form->ui.pbVolume->toolTip(), QStringLiteral("-30.0 dB"));
         const Lines asked = sim.receivedCommands();
         qsizetype previous = -1;
-        for (const char* query : {"MS?", "SLP?", "Z2?", "Z2MU?"}) {
+        for (const char* query : {"MS?", "SLP?", "Z2?", "Z2MU?", "Z3?", "Z3MU?"}) {
             // Asked in turn; answered at the first or (late reply) the second asking.
             QVERIFY2(asked.indexOf(query) > previous, query);
             QVERIFY2(asked.count(query) <= 2, query);
             previous = asked.indexOf(query);
         }
+        QVERIFY(zone2->isVisible() && zone3->isVisible());
 
+        // The commands among what the simulator received since the last press.
+        const auto commands = [&sim] {
+            Lines lines;
+            for (const QByteArray& line : sim.receivedCommands()) {
+                if (!line.endsWith('?') && line != "NSE") {
+                    lines << line;
+                }
+            }
+            return lines;
+        };
+        const auto choose = [](QComboBox* chooser, Qt::Key key) {
+            return [chooser, key] {
+                chooser->setFocus();
+                QTest::keyClick(chooser, key);
+            };
+        };
+        const auto click = [](QAbstractButton* button) {
+            return [button] { QTest::mouseClick(button, Qt::LeftButton); };
+        };
         const struct {
             QWidget* page;
-            QAbstractButton* button;
+            const char* name;
+            std::function<void()> act;
+            Lines wire;
             std::function<bool()> shows;
         } presses[] = {
-            {sound, sound->ui.btnMovie,
+            {sound,
+             "MOVIE",
+             click(sound->ui.btnMovie),
+             {"MSMOVIE"},
              [&] { return sound->ui.lbSoundMode->text() == "DOLBY DIGITAL"; }},
-            {sound, sound->ui.btnSoundModeNext,
+            {sound,
+             "next mode",
+             click(sound->ui.btnSoundModeNext),
+             {"MSRIGHT"},
              [&] { return sound->ui.lbSoundMode->text() == "DTS SURROUND"; }},
-            {sound, sound->ui.btnSleep30,
+            {sound,
+             "sleep 30",
+             click(sound->ui.btnSleep30),
+             {"SLP030"},
              [&] { return sound->ui.lbSleepTimer->text() == "Sleep: 30 min"; }},
-            {zone2, zone2->ui.btnZone2On,
-             [&] { return zone2->ui.lbZone2Power->text() == "ZONE 2 ON"; }},
-            {zone2, zone2->ui.btnZone2VolUp,
-             [&] { return zone2->ui.lbZone2Volume->text() == "-39.5 dB"; }},
-            {zone2, zone2->ui.btnZone2Mute, [&] { return zone2->ui.btnZone2Mute->isChecked(); }},
-            {zone2, zone2->ui.btnZone2USB,
-             [&] { return zone2->ui.lbZone2Source->text() == "USB"; }},
-            {f.form->ui.TabSheet1, f.form->ui.btnVolUp,
+            {zones,
+             "zone 2 on",
+             click(zone2->ui.btnOn),
+             {"Z2ON"},
+             [&] { return zone2->ui.lbPower->text() == "ZONE 2 ON"; }},
+            {zones,
+             "zone 2 up",
+             click(zone2->ui.btnVolUp),
+             {"Z2UP"},
+             [&] { return zone2->ui.lbVolume->text() == "-39.5 dB"; }},
+            {zones,
+             "zone 2 mute",
+             click(zone2->ui.btnMute),
+             {"Z2MUON"},
+             [&] { return zone2->ui.btnMute->isChecked(); }},
+            {zones,
+             "zone 2 source: Home, the first input",
+             choose(zone2->ui.cbSource, Qt::Key_Home),
+             {"Z2CD"},
+             [&] { return zone2->ui.cbSource->currentText() == "CD"; }},
+            {zones,
+             "zone 2 source: the next",
+             choose(zone2->ui.cbSource, Qt::Key_Down),
+             {"Z2TUNER"},
+             [&] { return zone2->ui.cbSource->currentText() == "TUNER"; }},
+            {zones,
+             "zone 3 on",
+             click(zone3->ui.btnOn),
+             {"Z3ON"},
+             [&] { return zone3->ui.lbPower->text() == "ZONE 3 ON"; }},
+            {zones,
+             "zone 3 down",
+             click(zone3->ui.btnVolDown),
+             {"Z3DOWN"},
+             [&] { return zone3->ui.lbVolume->text() == "-45.5 dB"; }},
+            {zones,
+             "zone 3 mute",
+             click(zone3->ui.btnMute),
+             {"Z3MUON"},
+             [&] { return zone3->ui.btnMute->isChecked(); }},
+            {zones,
+             "zone 3 unmute",
+             click(zone3->ui.btnMute),
+             {"Z3MUOFF"},
+             [&] { return !zone3->ui.btnMute->isChecked(); }},
+            {zones,
+             "zone 3 source: Follow Main",
+             choose(zone3->ui.cbSource, Qt::Key_End),
+             {"Z3SOURCE"},
+             [&] { return zone3->ui.cbSource->currentText() == "Follow Main"; }},
+            {zones,
+             "zone 3 off",
+             click(zone3->ui.btnOff),
+             {"Z3OFF"},
+             [&] { return zone3->ui.lbPower->text() == "ZONE 3 OFF"; }},
+            {f.form->ui.TabSheet1,
+             "main volume up",
+             click(f.form->ui.btnVolUp),
+             {"MUOFF", "MVUP"},  // the window's volume buttons unmute first
              [&] { return f.form->ui.pbVolume->toolTip() == QStringLiteral("-29.5 dB"); }},
         };
         for (const auto& press : presses) {
             f.form->ui.PageControl1->setCurrentWidget(
                 press.page == f.form->ui.TabSheet1 ? press.page : press.page->parentWidget());
-            QTest::mouseClick(press.button, Qt::LeftButton);
-            QVERIFY2(eventually(press.shows), qPrintable(press.button->objectName()));
+            sim.clearRecord();
+            press.act();
+            QVERIFY2(eventually(press.shows), press.name);
+            QTest::qWait(QuietMs);
+            const Lines sent = commands();
+            QVERIFY2(sent == press.wire,
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(press.name),
+                                                             QString::fromLatin1(sent.join(' ')))));
         }
+        // After the sources changed, the zones' tone, channel level and high-pass lines came
+        // too; the chosen sources stay.
+        QTest::qWait(600);
+        QCOMPARE(zone2->ui.cbSource->currentText(), QStringLiteral("TUNER"));
+        QCOMPARE(zone3->ui.cbSource->currentText(), QStringLiteral("Follow Main"));
+        QCOMPARE(f.state().zone(2).source(), QByteArray("TUNER"));
         QCOMPARE(sim.unknownCommands(), Lines{});
     }
 
-    // A receiver without zone 2 never answers Z2? or Z2MU?: each is asked five times, then no
-    // more; the other queries are answered once.
-    void receiverWithoutZone2() {
+    // A receiver without a zone never answers its queries: each is asked five times, then no
+    // more, and the zone's column is hidden; the other queries are answered once. Without
+    // either zone the Zones tab is hidden. The zone the receiver has keeps working.
+    void receiverWithoutZones_data() {
+        QTest::addColumn<bool>("zone2");
+        QTest::addColumn<bool>("zone3");
+        QTest::newRow("no zone 3") << true << false;
+        QTest::newRow("no zone 2") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void receiverWithoutZones() {
+        QFETCH(bool, zone2);
+        QFETCH(bool, zone3);
         SimulatorRunner sim;
         const quint16 port = sim.start();
         QVERIFY(port != 0);
         SimulatedState state = sim.state();
-        state.hasZone2 = false;
+        state.zone2.present = zone2;
+        state.zone3.present = zone3;
         sim.setState(state);
         PagesFixture f;
         f.session().setPort(port);
+        ZonesPage* zones = f.showZones();
+        QTabWidget* pages = f.form->ui.PageControl1;
+        const int zonesTab = pages->indexOf(zones->parentWidget());
         f.form->btnConnectClick();
 
-        QVERIFY(sim.waitForCommand("Z2?", 15000, 5));
-        QVERIFY(sim.waitForCommand("Z2MU?", 5000, 5));
+        const QByteArray missing = zone2 ? "Z3" : "Z2";
+        QVERIFY(sim.waitForCommand(missing + "?", 20000, 5));
+        QVERIFY(sim.waitForCommand(missing + "MU?", 5000, 5));
         QTest::qWait(1500);  // a few more query ticks
         const Lines asked = sim.receivedCommands();
-        QCOMPARE(asked.count("Z2?"), 5);
-        QCOMPARE(asked.count("Z2MU?"), 5);
+        for (const int zone : {2, 3}) {
+            const bool present = zone == 2 ? zone2 : zone3;
+            const QByteArray prefix = "Z" + QByteArray::number(zone);
+            QCOMPARE(asked.count(prefix + "?") == 5, !present);
+            QCOMPARE(asked.count(prefix + "MU?") == 5, !present);
+            QVERIFY(present || zones->column(zone)->ui.lbPower->text().isEmpty());
+            QCOMPARE(zones->column(zone)->isVisibleTo(zones), present);
+            QCOMPARE(f.session().zoneGivenUp(zone), !present);
+        }
         QVERIFY(asked.count("MS?") >= 1 && asked.count("MS?") <= 2);
         QVERIFY(asked.count("SLP?") >= 1 && asked.count("SLP?") <= 2);
-        Zone2Page* zone2 = f.showZone2();
-        QVERIFY(zone2->ui.lbZone2Power->text().isEmpty());
+        QCOMPARE(pages->isTabVisible(zonesTab), zone2 || zone3);
         QCOMPARE(f.showSound()->ui.lbSoundMode->text(), QStringLiteral("STEREO"));
+
+        if (zone2 || zone3) {
+            const int zone = zone2 ? 2 : 3;
+            ZoneColumn* column = f.showZone(zone);
+            QVERIFY(column->isVisible());
+            sim.clearRecord();
+            QTest::mouseClick(column->ui.btnOn, Qt::LeftButton);
+            QVERIFY(eventually([&] {
+                return column->ui.lbPower->text() == QStringLiteral("ZONE %1 ON").arg(zone);
+            }));
+            QVERIFY(sim.receivedCommands().contains("Z" + QByteArray::number(zone) + "ON"));
+        }
+    }
+
+    // A new link asks for the zones again: a zone given up shows once more until the receiver
+    // has left it unanswered again.
+    void givenUpZoneReturnsOnConnect() {
+        SimulatorRunner sim;
+        const quint16 port = sim.start();
+        QVERIFY(port != 0);
+        SimulatedState state = sim.state();
+        state.zone3.present = false;
+        sim.setState(state);
+        PagesFixture f;
+        f.session().setPort(port);
+        ZoneColumn* zone3 = f.showZone(3);
+        f.form->btnConnectClick();
+        QVERIFY(eventually([&] { return !zone3->isVisible(); }, 20000));
+
+        state = sim.state();
+        state.zone3.present = true;
+        sim.setState(state);
+        f.form->btnConnectClick();
+        QVERIFY(eventually([&] { return zone3->ui.lbPower->text() == "ZONE 3 OFF"; }, 20000));
+        QVERIFY(zone3->isVisible());
+        QVERIFY(!f.session().zoneGivenUp(3));
     }
 };
 

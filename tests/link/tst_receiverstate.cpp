@@ -10,7 +10,8 @@ namespace {
 
 using Lines = QList<QByteArray>;
 
-// The text the windows show for one part of the state; "zone2Mute" reads the mute state.
+// The text the windows show for one part of the state; "zone2Power" and the like read zone 2's
+// part ("zone3Power" zone 3's), "zone2Mute" reads the zone's mute state.
 QString shown(const ReceiverState& state, const QString& part) {
     if (part == QLatin1String("masterVolume")) {
         return state.masterVolumeText();
@@ -24,18 +25,23 @@ QString shown(const ReceiverState& state, const QString& part) {
     if (part == QLatin1String("sleepTimer")) {
         return state.sleepTimerText();
     }
-    if (part == QLatin1String("zone2Power")) {
-        return state.zone2PowerText();
-    }
-    if (part == QLatin1String("zone2Volume")) {
-        return state.zone2VolumeText();
-    }
-    if (part == QLatin1String("zone2Source")) {
-        return state.zone2SourceText();
-    }
-    if (part == QLatin1String("zone2Mute")) {
-        const std::optional<bool> muted = state.zone2Muted();
-        return muted ? (*muted ? QStringLiteral("muted") : QStringLiteral("not muted")) : QString();
+    if (part.startsWith(QLatin1String("zone"))) {
+        const ZoneState& zone = state.zone(part.mid(4, 1).toInt());
+        const QString zonePart = part.mid(5);
+        if (zonePart == QLatin1String("Power")) {
+            return zone.powerText();
+        }
+        if (zonePart == QLatin1String("Volume")) {
+            return zone.volumeText();
+        }
+        if (zonePart == QLatin1String("Source")) {
+            return zone.sourceText();
+        }
+        if (zonePart == QLatin1String("Mute")) {
+            const std::optional<bool> muted = zone.muted();
+            return muted ? (*muted ? QStringLiteral("muted") : QStringLiteral("not muted"))
+                         : QString();
+        }
     }
     qFatal("unknown part %s", qPrintable(part));
 }
@@ -113,24 +119,8 @@ private slots:
         row("two digits are no timer", {"SLP45"}, "sleepTimer", "");
         row("letters", {"SLP030", "SLPXYZ"}, "sleepTimer", "Sleep: 30 min");
 
-        row("Z2ON", {"Z2ON"}, "zone2Power", "ZONE 2 ON");
-        row("Z2OFF", {"Z2ON", "Z2OFF"}, "zone2Power", "ZONE 2 OFF");
-        row("Z255", {"Z255"}, "zone2Volume", "-25.0 dB");
-        row("Z2 half step", {"Z2555"}, "zone2Volume", "-24.5 dB");
-        row("Z2 minimum", {"Z200"}, "zone2Volume", "---");
-        row("Z2 volume is no source", {"Z255"}, "zone2Source", "");
-        row("Z2CD", {"Z2CD"}, "zone2Source", "CD");
-        row("Z2SOURCE follows main", {"Z2SOURCE"}, "zone2Source", "Main zone source");
-        row("Z2 source word as reported", {"Z2USB/IPOD"}, "zone2Source", "USB/IPOD");
-        row("Z2 power is no source", {"Z2CD", "Z2ON"}, "zone2Source", "CD");
-        row("Z2 sleep is no source", {"Z2CD", "Z2SLP030", "Z2SLPOFF"}, "zone2Source", "CD");
-        row("Z2 quick select is no source", {"Z2QUICK1"}, "zone2Source", "");
-        row("Z2 mute is no source", {"Z2MUON"}, "zone2Source", "");
-        row("Z2MUON", {"Z2MUON"}, "zone2Mute", "muted");
-        row("Z2MUOFF", {"Z2MUON", "Z2MUOFF"}, "zone2Mute", "not muted");
-        row("Z2 other MU line", {"Z2MUXYZ"}, "zone2Mute", "");
-        row("Z2 alone", {"Z2"}, "zone2Source", "");
         row("main mute is not zone 2's", {"MUON"}, "zone2Mute", "");
+        row("main mute is not zone 3's", {"MUON"}, "zone3Mute", "");
     }
     void shownText() {
         QFETCH(Lines, lines);
@@ -141,77 +131,145 @@ private slots:
         QCOMPARE(shown(state, part), text);
     }
 
-    // Only an input's word is zone 2's source: after "Z2CD" the zone's other lines keep "CD",
-    // another input's word replaces it.
-    void zone2SourceIsAnInput_data() {
+    // Zones 2 and 3 read their lines alike, each from the lines with its own prefix: "Z@" in a
+    // line stands for the zone's prefix, "Z#" for the other zone's, "@" in a text for its number.
+    void zoneShownText_data() {
+        QTest::addColumn<int>("zone");
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("text");
+        for (const int zone : {2, 3}) {
+            const QByteArray own = "Z" + QByteArray::number(zone);
+            const QByteArray other = zone == 2 ? "Z3" : "Z2";
+            const auto row = [&](const char* name, std::initializer_list<const char*> lines,
+                                 const char* part, const char* text) {
+                Lines received;
+                for (const char* line : lines) {
+                    received << QByteArray(line).replace("Z@", own).replace("Z#", other);
+                }
+                QTest::addRow("zone %d: %s", zone, name)
+                    << zone << received << QString::fromLatin1(part)
+                    << QString::fromLatin1(text).replace('@', QString::number(zone));
+            };
+            row("ON", {"Z@ON"}, "Power", "ZONE @ ON");
+            row("OFF", {"Z@ON", "Z@OFF"}, "Power", "ZONE @ OFF");
+            row("level", {"Z@55"}, "Volume", "-25.0 dB");
+            row("half step", {"Z@555"}, "Volume", "-24.5 dB");
+            row("minimum", {"Z@00"}, "Volume", "---");
+            row("volume is no source", {"Z@55"}, "Source", "");
+            row("CD", {"Z@CD"}, "Source", "CD");
+            row("SOURCE follows main", {"Z@SOURCE"}, "Source", "Main zone source");
+            row("source word as reported", {"Z@USB/IPOD"}, "Source", "USB/IPOD");
+            row("power is no source", {"Z@CD", "Z@ON"}, "Source", "CD");
+            row("sleep is no source", {"Z@CD", "Z@SLP030", "Z@SLPOFF"}, "Source", "CD");
+            row("quick select is no source", {"Z@QUICK1"}, "Source", "");
+            row("mute is no source", {"Z@MUON"}, "Source", "");
+            row("MUON", {"Z@MUON"}, "Mute", "muted");
+            row("MUOFF", {"Z@MUON", "Z@MUOFF"}, "Mute", "not muted");
+            row("other MU line", {"Z@MUXYZ"}, "Mute", "");
+            row("prefix alone", {"Z@"}, "Source", "");
+            // The other zone's lines leave this one alone.
+            row("other zone's power", {"Z@OFF", "Z#ON"}, "Power", "ZONE @ OFF");
+            row("other zone's level", {"Z@40", "Z#55"}, "Volume", "-40.0 dB");
+            row("other zone's source", {"Z@CD", "Z#TUNER"}, "Source", "CD");
+            row("other zone's mute", {"Z@MUOFF", "Z#MUON"}, "Mute", "not muted");
+            row("other zone only", {"Z#ON", "Z#55", "Z#CD", "Z#MUON"}, "Power", "");
+        }
+    }
+    void zoneShownText() {
+        QFETCH(int, zone);
+        QFETCH(Lines, lines);
+        QFETCH(QString, part);
+        QFETCH(QString, text);
+        ReceiverState state;
+        receive(state, lines);
+        QCOMPARE(shown(state, QStringLiteral("zone%1%2").arg(zone).arg(part)), text);
+    }
+
+    // Only an input's word is a zone's source: after "CD" the zone's other lines keep "CD",
+    // another input's word replaces it. Zone 3 the same as zone 2.
+    void zoneSourceIsAnInput_data() {
+        QTest::addColumn<int>("zone");
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<QString>("source");
-        const auto row = [](const char* line, const char* source) {
-            QTest::newRow(line) << QByteArray(line) << QString::fromLatin1(source);
-        };
-        // The zone's lines that are no source.
-        row("Z2CSST", "CD");
-        row("Z2CVFL 50", "CD");
-        row("Z2CVEND", "CD");
-        row("Z2HPFOFF", "CD");
-        row("Z2PSBAS 50", "CD");
-        row("Z2PSTRE 44", "CD");
-        row("Z2HDA THR", "CD");
-        row("Z2STBY2H", "CD");
-        row("Z2SMART1", "CD");
-        row("Z2QUICK2", "CD");
-        row("Z2SLP030", "CD");
-        row("Z2ON", "CD");
-        row("Z2OFF", "CD");
-        row("Z255", "CD");
-        row("Z2MUON", "CD");
-        row("Z2", "CD");
-        row("Z2CDX", "CD");
-        row("Z2AUX8", "CD");
-        // The inputs' words.
-        row("Z2CD", "CD");
-        row("Z2PHONO", "PHONO");
-        row("Z2TUNER", "TUNER");
-        row("Z2DVD", "DVD");
-        row("Z2BD", "BD");
-        row("Z2TV", "TV");
-        row("Z2SAT/CBL", "SAT/CBL");
-        row("Z2SAT", "SAT");
-        row("Z2MPLAY", "MPLAY");
-        row("Z2GAME", "GAME");
-        row("Z2HDRADIO", "HDRADIO");
-        row("Z2NET", "NET");
-        row("Z2PANDORA", "PANDORA");
-        row("Z2SIRIUSXM", "SIRIUSXM");
-        row("Z2SPOTIFY", "SPOTIFY");
-        row("Z2LASTFM", "LASTFM");
-        row("Z2FLICKR", "FLICKR");
-        row("Z2IRADIO", "IRADIO");
-        row("Z2SERVER", "SERVER");
-        row("Z2FAVORITES", "FAVORITES");
-        row("Z2AUX1", "AUX1");
-        row("Z2AUX7", "AUX7");
-        row("Z2BT", "BT");
-        row("Z2USB/IPOD", "USB/IPOD");
-        row("Z2USB", "USB");
-        row("Z2IPD", "IPD");
-        row("Z2IRP", "IRP");
-        row("Z2FVP", "FVP");
-        row("Z2NETHOME", "NETHOME");
-        row("Z2SOURCE", "Main zone source");
-        row("z2Tuner", "Tuner");
+        for (const int zone : {2, 3}) {
+            const auto row = [zone](const char* rest, const char* source) {
+                const QByteArray line = (zone == 2 ? "Z2" : "Z3") + QByteArray(rest);
+                QTest::newRow(line.constData()) << zone << line << QString::fromLatin1(source);
+            };
+            // The zone's lines that are no source.
+            row("CSST", "CD");
+            row("CVFL 50", "CD");
+            row("CVEND", "CD");
+            row("HPFOFF", "CD");
+            row("PSBAS 50", "CD");
+            row("PSTRE 44", "CD");
+            row("HDA THR", "CD");
+            row("STBY2H", "CD");
+            row("SMART1", "CD");
+            row("QUICK2", "CD");
+            row("SLP030", "CD");
+            row("ON", "CD");
+            row("OFF", "CD");
+            row("55", "CD");
+            row("MUON", "CD");
+            row("", "CD");
+            row("CDX", "CD");
+            row("AUX8", "CD");
+            // The inputs' words.
+            row("CD", "CD");
+            row("PHONO", "PHONO");
+            row("TUNER", "TUNER");
+            row("DVD", "DVD");
+            row("BD", "BD");
+            row("TV", "TV");
+            row("SAT/CBL", "SAT/CBL");
+            row("SAT", "SAT");
+            row("MPLAY", "MPLAY");
+            row("GAME", "GAME");
+            row("HDRADIO", "HDRADIO");
+            row("NET", "NET");
+            row("PANDORA", "PANDORA");
+            row("SIRIUSXM", "SIRIUSXM");
+            row("SPOTIFY", "SPOTIFY");
+            row("LASTFM", "LASTFM");
+            row("FLICKR", "FLICKR");
+            row("IRADIO", "IRADIO");
+            row("SERVER", "SERVER");
+            row("FAVORITES", "FAVORITES");
+            row("AUX1", "AUX1");
+            row("AUX7", "AUX7");
+            row("BT", "BT");
+            row("USB/IPOD", "USB/IPOD");
+            row("USB", "USB");
+            row("IPD", "IPD");
+            row("IRP", "IRP");
+            row("FVP", "FVP");
+            row("NETHOME", "NETHOME");
+            row("SOURCE", "Main zone source");
+        }
+        QTest::newRow("z2Tuner") << 2 << QByteArray("z2Tuner") << QStringLiteral("Tuner");
+        QTest::newRow("z3Tuner") << 3 << QByteArray("z3Tuner") << QStringLiteral("Tuner");
     }
-    void zone2SourceIsAnInput() {
+    void zoneSourceIsAnInput() {
+        QFETCH(int, zone);
         QFETCH(QByteArray, line);
         QFETCH(QString, source);
         ReceiverState state;
-        state.HandleResponse("Z2CD");
+        state.HandleResponse(zone == 2 ? "Z2CD" : "Z3CD");
         QSignalSpy spy(&state, &ReceiverState::changed);
         state.HandleResponse(line);
-        QCOMPARE(state.zone2SourceText(), source);
+        QCOMPARE(state.zone(zone).sourceText(), source);
         const auto what = spy.isEmpty() ? ReceiverState::Changes()
                                         : spy.first().first().value<ReceiverState::Changes>();
-        QCOMPARE(bool(what & ReceiverState::Zone2Source), source != QLatin1String("CD"));
+        QCOMPARE(bool(what & ReceiverState::zoneChange(zone, ZoneState::Source)),
+                 source != QLatin1String("CD"));
+        // The source's code, as its command takes it.
+        const QByteArray code = source == QLatin1String("Main zone source")
+                                    ? QByteArray("SOURCE")
+                                    : source.toUpper().toLatin1();
+        QCOMPARE(state.zone(zone).source(), code);
+        QCOMPARE(state.zone(zone == 2 ? 3 : 2).sourceText(), QString());  // the other zone's
     }
 
     // The MPRIS volume reads the level on the receiver's 0 to 98 scale.
@@ -250,6 +308,11 @@ private slots:
         QTest::newRow("Z2MU") << QByteArray("Z2MUOFF") << int(ReceiverState::Zone2Mute);
         QTest::newRow("Z2 source") << QByteArray("Z2TUNER") << int(ReceiverState::Zone2Source);
         QTest::newRow("Z2 channel level") << QByteArray("Z2CVFL 50") << 0;
+        QTest::newRow("Z3ON") << QByteArray("Z3ON") << int(ReceiverState::Zone3Power);
+        QTest::newRow("Z3 level") << QByteArray("Z345") << int(ReceiverState::Zone3Volume);
+        QTest::newRow("Z3MU") << QByteArray("Z3MUOFF") << int(ReceiverState::Zone3Mute);
+        QTest::newRow("Z3 source") << QByteArray("Z3TUNER") << int(ReceiverState::Zone3Source);
+        QTest::newRow("Z3 channel level") << QByteArray("Z3CVFL 50") << 0;
         QTest::newRow("SI") << QByteArray("SICD")
                             << int(ReceiverState::Source | ReceiverState::StatusText |
                                    ReceiverState::Controls | ReceiverState::ReportedInput);
@@ -307,23 +370,38 @@ private slots:
     void extraQueriesInTurn_data() {
         QTest::addColumn<Lines>("script");
         QTest::newRow("one per tick, answered ones dropped")
-            << Lines{">MS?",      ">SLP?",    "<SLPOFF", ">Z2?",  ">Z2MU?", ">MS?",
-                     "<MSSTEREO", "<Z2MUOFF", ">Z2?",    "<Z2ON", ">",      ">"};
+            << Lines{">MS?",   ">SLP?",   "<SLPOFF", ">Z2?",      ">Z2MU?",   ">Z3?",
+                     ">Z3MU?", "<Z3MUON", ">MS?",    "<MSSTEREO", "<Z2MUOFF", ">Z2?",
+                     "<Z2ON",  ">Z3?",    "<Z3OFF",  ">",         ">"};
         QTest::newRow("lines that came unasked count as answers")
-            << Lines{"<Z2CD", "<SLP030", ">MS?", ">Z2MU?", ">MS?", "<MSDIRECT", ">Z2MU?"};
-        QTest::newRow("a zone 2 level answers Z2?")
-            << Lines{"<MSSTEREO", "<SLPOFF", "<Z2MUON", "<Z255", ">"};
-        QTest::newRow("quick selects and zone 2 sleep are no answers")
-            << Lines{"<MSQUICK1", "<Z2SLP030", "<SLP?", ">MS?", ">SLP?", ">Z2?"};
-        Lines noZone2{"<MSSTEREO", "<SLPOFF"};
+            << Lines{"<Z2CD",  "<SLP030", "<Z3TUNER",  "<Z3MUOFF", ">MS?",
+                     ">Z2MU?", ">MS?",    "<MSDIRECT", ">Z2MU?"};
+        QTest::newRow("a zone's level answers its status query")
+            << Lines{"<MSSTEREO", "<SLPOFF", "<Z2MUON", "<Z255", "<Z3MUON", "<Z345", ">"};
+        QTest::newRow("quick selects and zone sleep are no answers")
+            << Lines{"<MSQUICK1", "<Z2SLP030", "<Z3SLP030", "<SLP?", ">MS?",
+                     ">SLP?",     ">Z2?",      ">Z2MU?",    ">Z3?"};
+        QTest::newRow("one zone's lines answer nothing of the other")
+            << Lines{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", ">Z3?", ">Z3MU?", ">Z3?"};
+        Lines noZones{"<MSSTEREO", "<SLPOFF"};
         for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
-            noZone2 << ">Z2?"
-                    << ">Z2MU?";
+            noZones << ">Z2?"
+                    << ">Z2MU?"
+                    << ">Z3?"
+                    << ">Z3MU?";
         }
-        noZone2 << ">"
+        noZones << ">"
                 << "<Z2ON"
+                << "<Z3ON"
                 << ">";
-        QTest::newRow("given up after five unanswered") << noZone2;
+        QTest::newRow("given up after five unanswered") << noZones;
+        Lines noZone3{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF"};
+        for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
+            noZone3 << ">Z3?"
+                    << ">Z3MU?";
+        }
+        noZone3 << ">";
+        QTest::newRow("zone 3 given up, zone 2 answered") << noZone3;
     }
     void extraQueriesInTurn() {
         QFETCH(Lines, script);
@@ -400,7 +478,7 @@ private slots:
     void connectForgets() {
         ReceiverState state;
         receive(state, {"SIDVD", "MV445", "MUOFF", "MVMAX 98", "MSSTEREO", "SLP030", "Z2ON", "Z255",
-                        "Z2MUON", "Z2CD"});
+                        "Z2MUON", "Z2CD", "Z3OFF", "Z345", "Z3MUOFF", "Z3TUNER"});
         ExtraQueries queries;
         QCOMPARE(tick(queries, state), QByteArray());  // everything answered
         QSignalSpy spy(&state, &ReceiverState::changed);
@@ -409,8 +487,9 @@ private slots:
         QCOMPARE(spy.size(), 1);
         const auto what = spy.first().first().value<ReceiverState::Changes>();
         QCOMPARE(what & ReceiverState::ForgottenOnConnect, ReceiverState::ForgottenOnConnect);
-        for (const char* part : {"volumeLimit", "soundMode", "sleepTimer", "zone2Power",
-                                 "zone2Volume", "zone2Source", "zone2Mute"}) {
+        for (const char* part :
+             {"volumeLimit", "soundMode", "sleepTimer", "zone2Power", "zone2Volume", "zone2Source",
+              "zone2Mute", "zone3Power", "zone3Volume", "zone3Source", "zone3Mute"}) {
             QVERIFY2(shown(state, QLatin1String(part)).isEmpty(), part);
         }
         QCOMPARE(state.masterVolumeText(), QStringLiteral("-35.5 dB"));

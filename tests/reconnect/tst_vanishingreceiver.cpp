@@ -387,10 +387,11 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(state.currentSource() == srcCD && !state.needVolume() &&
                                      state.muteState() != 0 && !state.needBDStatus(),
                                  10000);
-        // Then, one per query tick, the state of the Sound and Zone 2 pages.
+        // Then, one per query tick, the state of the Sound and Zones pages.
         QTRY_VERIFY_WITH_TIMEOUT(
             !state.soundModeText().isEmpty() && !state.sleepTimerText().isEmpty() &&
-                !state.zone2PowerText().isEmpty() && state.zone2Muted().has_value(),
+                !state.zone(2).powerText().isEmpty() && state.zone(2).muted().has_value() &&
+                !state.zone(3).powerText().isEmpty() && state.zone(3).muted().has_value(),
             10000);
         QTest::qWait(700);  // the answers of the last query tick are in
     }

@@ -264,25 +264,49 @@ void ReceiverSimulatorTest::replies_data() {
     QTest::newRow("SLP121") << L{} << QByteArray("SLP121") << QByteArray();
     QTest::newRow("SLP two digits") << L{} << QByteArray("SLP30") << QByteArray();
 
-    QTest::newRow("Z2?") << L{} << QByteArray("Z2?") << QByteArray("Z2OFF\rZ2SOURCE\rZ240\r");
-    QTest::newRow("Z2? after changes")
-        << L{"Z2ON", "Z2CD", "Z2UP"} << QByteArray("Z2?") << QByteArray("Z2ON\rZ2CD\rZ2405\r");
-    QTest::newRow("Z2MU?") << L{} << QByteArray("Z2MU?") << QByteArray("Z2MUOFF\r");
-    QTest::newRow("Z2MU? muted") << L{"Z2MUON"} << QByteArray("Z2MU?") << QByteArray("Z2MUON\r");
-    QTest::newRow("Z2ON") << L{} << QByteArray("Z2ON") << QByteArray("Z2ON\r");
-    QTest::newRow("Z2OFF") << L{"Z2ON"} << QByteArray("Z2OFF") << QByteArray("Z2OFF\r");
-    QTest::newRow("Z2MUON") << L{} << QByteArray("Z2MUON") << QByteArray("Z2MUON\r");
-    QTest::newRow("Z2MUOFF") << L{"Z2MUON"} << QByteArray("Z2MUOFF") << QByteArray("Z2MUOFF\r");
-    QTest::newRow("Z2UP") << L{} << QByteArray("Z2UP") << QByteArray("Z2405\r");
-    QTest::newRow("Z2DOWN") << L{} << QByteArray("Z2DOWN") << QByteArray("Z2395\r");
-    QTest::newRow("Z255") << L{} << QByteArray("Z255") << QByteArray("Z255\r");
-    QTest::newRow("Z2555") << L{} << QByteArray("Z2555") << QByteArray("Z2555\r");
-    QTest::newRow("Z2UP at max") << L{"Z298"} << QByteArray("Z2UP") << QByteArray("Z298\r");
-    QTest::newRow("Z2 above max") << L{} << QByteArray("Z299") << QByteArray();
-    QTest::newRow("Z2CD") << L{} << QByteArray("Z2CD") << QByteArray("Z2CD\r");
-    QTest::newRow("Z2IRADIO") << L{} << QByteArray("Z2IRADIO") << QByteArray("Z2IRADIO\r");
-    QTest::newRow("Z2SOURCE") << L{"Z2CD"} << QByteArray("Z2SOURCE") << QByteArray("Z2SOURCE\r");
-    QTest::newRow("Z2 unknown word") << L{} << QByteArray("Z2BOGUS") << QByteArray();
+    // The extra zones answer alike, each from its own state: zone 2 is off, follows the main
+    // zone, at 40; zone 3 is off, plays the tuner, at 35. A new source is followed by the zone's
+    // tone, channel level and high-pass lines.
+    for (const QByteArray& zone : {QByteArray("Z2"), QByteArray("Z3")}) {
+        const bool third = zone == "Z3";
+        const auto z = [&](const char* text) { return QByteArray(text).replace("Z@", zone); };
+        const auto zl = [&](std::initializer_list<const char*> texts) {
+            L lines;
+            for (const char* text : texts) {
+                lines << z(text);
+            }
+            return lines;
+        };
+        const auto row = [&](const char* name, const L& prelude, const char* command,
+                             const QByteArray& expected) {
+            QTest::addRow("%s", z(name).constData()) << prelude << z(command) << expected;
+        };
+        const QByteArray sideLines = z("Z@PSBAS 50\rZ@CVFL 50\rZ@HPFOFF\r");
+        row("Z@?", {}, "Z@?", third ? "Z3OFF\rZ3TUNER\rZ335\r" : "Z2OFF\rZ2SOURCE\rZ240\r");
+        row("Z@? after changes", zl({"Z@ON", "Z@CD", "Z@40", "Z@UP"}), "Z@?",
+            z("Z@ON\rZ@CD\rZ@405\r"));
+        row("Z@MU?", {}, "Z@MU?", z("Z@MUOFF\r"));
+        row("Z@MU? muted", zl({"Z@MUON"}), "Z@MU?", z("Z@MUON\r"));
+        row("Z@ON", {}, "Z@ON", z("Z@ON\r"));
+        row("Z@OFF", zl({"Z@ON"}), "Z@OFF", z("Z@OFF\r"));
+        row("Z@MUON", {}, "Z@MUON", z("Z@MUON\r"));
+        row("Z@MUOFF", zl({"Z@MUON"}), "Z@MUOFF", z("Z@MUOFF\r"));
+        row("Z@UP", {}, "Z@UP", third ? "Z3355\r" : "Z2405\r");
+        row("Z@DOWN", {}, "Z@DOWN", third ? "Z3345\r" : "Z2395\r");
+        row("Z@55", {}, "Z@55", z("Z@55\r"));
+        row("Z@555", {}, "Z@555", z("Z@555\r"));
+        row("Z@UP at max", zl({"Z@98"}), "Z@UP", z("Z@98\r"));
+        row("Z@ above max", {}, "Z@99", {});
+        row("Z@CD", {}, "Z@CD", z("Z@CD\r") + sideLines);
+        row("Z@IRADIO", {}, "Z@IRADIO", z("Z@IRADIO\r") + sideLines);
+        row("Z@SOURCE", zl({"Z@CD"}), "Z@SOURCE", z("Z@SOURCE\r") + sideLines);
+        row("Z@ unknown word", {}, "Z@BOGUS", {});
+    }
+    QTest::newRow("zone 3 keeps its own state")
+        << L{"Z2ON", "Z2CD", "Z250", "Z2MUON"} << QByteArray("Z3?")
+        << QByteArray("Z3OFF\rZ3TUNER\rZ335\r");
+    QTest::newRow("zone 2 keeps its own state")
+        << L{"Z3ON", "Z3CD", "Z350", "Z3MUON"} << QByteArray("Z2MU?") << QByteArray("Z2MUOFF\r");
 
     QTest::newRow("unknown query") << L{} << QByteArray("ZM?") << QByteArray();
     QTest::newRow("lower case") << L{} << QByteArray("pwon") << QByteArray();

@@ -27,6 +27,8 @@ private slots:
     void faultsFromTheCommandLine();
     void servesACurrentReceiver();
     void startsOnTheGivenSource();
+    void leavesOutZones_data();
+    void leavesOutZones();
 };
 
 void SimProgramTest::rejectsBadOptions_data() {
@@ -290,6 +292,44 @@ void SimProgramTest::startsOnTheGivenSource() {
     LineClient client;
     QVERIFY(client.connectTo(quint16(match.captured(1).toUInt())));
     QCOMPARE(client.query("SI?", 1), (QList<QByteArray>{"SIUSB"}));
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// --no-zone2 and --no-zone3 leave a zone out: its status query goes unanswered, the other
+// zone's is answered.
+void SimProgramTest::leavesOutZones_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("zone2");
+    QTest::addColumn<bool>("zone3");
+    QTest::newRow("both zones") << QStringList{} << true << true;
+    QTest::newRow("--no-zone3") << QStringList{"--no-zone3"} << true << false;
+    QTest::newRow("--no-zone2") << QStringList{"--no-zone2"} << false << true;
+    QTest::newRow("neither") << QStringList{"--no-zone2", "--no-zone3"} << false << false;
+}
+
+void SimProgramTest::leavesOutZones() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, zone2);
+    QFETCH(bool, zone3);
+    QProcess program;
+    program.start(QStringLiteral(MERIDO_SIM_PROGRAM), QStringList{"--port", "0"} + options);
+    QVERIFY(program.waitForStarted());
+    QByteArray output;
+    const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QRegularExpressionMatch match;
+    QTRY_VERIFY2(
+        (match = listening.match(QString::fromLatin1(output += program.readAllStandardOutput())))
+            .hasMatch(),
+        output.constData());
+    LineClient client;
+    QVERIFY(client.connectTo(quint16(match.captured(1).toUInt())));
+    using Lines = QList<QByteArray>;
+    const Lines zone2Status{"Z2OFF", "Z2SOURCE", "Z240"};
+    const Lines zone3Status{"Z3OFF", "Z3TUNER", "Z335"};
+    QCOMPARE(client.query("Z2?", 3, 1000), zone2 ? zone2Status : Lines());
+    QCOMPARE(client.query("Z3?", 3, 1000), zone3 ? zone3Status : Lines());
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);

@@ -20,6 +20,7 @@ private slots:
     void unknownLinesAreNotUnderstood();
     void sleepTimerCountsDownByTheMinute();
     void withoutZone2NoZone2LineIsUnderstood();
+    void withoutZone3NoZone3LineIsUnderstood();
 
 private:
     QByteArray ask(const QByteArray& line) { return receiver_.handle(line).lines.value(0); }
@@ -160,12 +161,25 @@ void SimulatedReceiverTest::sleepTimerCountsDownByTheMinute() {
 
 void SimulatedReceiverTest::withoutZone2NoZone2LineIsUnderstood() {
     SimulatedState state;
-    state.hasZone2 = false;
+    state.zone2.present = false;
     receiver_.setState(state);
     for (const char* line : {"Z2?", "Z2MU?", "Z2ON", "Z2UP", "Z255", "Z2CD", "Z2SOURCE"}) {
         QVERIFY2(!receiver_.handle(line).understood, line);
     }
     QVERIFY(receiver_.handle("MS?").understood);
+}
+
+// The other zone goes on answering.
+void SimulatedReceiverTest::withoutZone3NoZone3LineIsUnderstood() {
+    SimulatedState state;
+    state.zone3.present = false;
+    receiver_.setState(state);
+    for (const char* line : {"Z3?", "Z3MU?", "Z3ON", "Z3UP", "Z355", "Z3CD", "Z3SOURCE"}) {
+        QVERIFY2(!receiver_.handle(line).understood, line);
+    }
+    const ReceiverReply zone2 = receiver_.handle("Z2?");
+    QVERIFY(zone2.understood);
+    QCOMPARE(zone2.lines, (QList<QByteArray>{"Z2OFF", "Z2SOURCE", "Z240"}));
 }
 
 QTEST_GUILESS_MAIN(SimulatedReceiverTest)

@@ -267,9 +267,9 @@ void TestMainWindowDesign::pagesInOrder() {
     // The designed four, then the pages beyond them.
     QCOMPARE(pages->count(), 6);
     const QStringList names{"TabSheet1", "TabSheet2",  "TabSheet4",
-                            "TabSheet3", "SoundSheet", "Zone2Sheet"};
+                            "TabSheet3", "SoundSheet", "ZonesSheet"};
     const QStringList captions{"Controls", "Display", "Radio Stations",
-                               "Options",  "Sound",   "Zone 2"};
+                               "Options",  "Sound",   "Zones"};
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);

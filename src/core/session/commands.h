@@ -71,19 +71,30 @@ inline constexpr Word Sleep60("SLP060");
 inline constexpr Word Sleep90("SLP090");
 inline constexpr Word Sleep120("SLP120");
 
-// Zone 2.
-inline constexpr Word Zone2On("Z2ON");
-inline constexpr Word Zone2Off("Z2OFF");
-inline constexpr Word Zone2VolumeUp("Z2UP");
-inline constexpr Word Zone2VolumeDown("Z2DOWN");
-inline constexpr Word Zone2MuteOn("Z2MUON");
-inline constexpr Word Zone2MuteOff("Z2MUOFF");
-inline constexpr Word Zone2CD("Z2CD");
-inline constexpr Word Zone2USB("Z2USB");
-inline constexpr Word Zone2Server("Z2SERVER");
-inline constexpr Word Zone2InternetRadio("Z2IRADIO");
-inline constexpr Word Zone2Tuner("Z2TUNER");
-inline constexpr Word Zone2FollowMain("Z2SOURCE");
+// The extra zones: every zone's command is its prefix and the same ending; a source is the
+// prefix and an input's code ("Z2CD", "Z3SAT/CBL").
+struct ZoneWords {
+    Word prefix;
+    Word on;
+    Word off;
+    Word volumeUp;
+    Word volumeDown;
+    Word muteOn;
+    Word muteOff;
+    Word followMain;  // plays whatever the main zone plays
+    Word query;       // answered by the zone's power, source and level lines
+    Word queryMute;
+};
+inline constexpr ZoneWords Zone2{Word("Z2"),     Word("Z2ON"),   Word("Z2OFF"),   Word("Z2UP"),
+                                 Word("Z2DOWN"), Word("Z2MUON"), Word("Z2MUOFF"), Word("Z2SOURCE"),
+                                 Word("Z2?"),    Word("Z2MU?")};
+inline constexpr ZoneWords Zone3{Word("Z3"),     Word("Z3ON"),   Word("Z3OFF"),   Word("Z3UP"),
+                                 Word("Z3DOWN"), Word("Z3MUON"), Word("Z3MUOFF"), Word("Z3SOURCE"),
+                                 Word("Z3?"),    Word("Z3MU?")};
+// The words of zone 2 or 3.
+constexpr const ZoneWords& zoneWords(int zone) {
+    return zone == 3 ? Zone3 : Zone2;
+}
 
 // The poll's status queries.
 inline constexpr Word QuerySource("SI?");
@@ -95,7 +106,5 @@ inline constexpr Word QueryDabText("TFDA?");
 inline constexpr Word QueryFrequency("TFAN?");
 inline constexpr Word QuerySoundMode("MS?");
 inline constexpr Word QuerySleep("SLP?");
-inline constexpr Word QueryZone2("Z2?");
-inline constexpr Word QueryZone2Mute("Z2MU?");
 
 }  // namespace cmd

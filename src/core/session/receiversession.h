@@ -117,6 +117,11 @@ public:
     bool inTimer() const { return InTimer; }
     bool pollAllowed() const { return PollAllowed; }
     const ExtraQueries& extraQueries() const { return extraQueries_; }
+    // The receiver has left zone 2's or 3's status query unanswered too often on this link: it
+    // has no such zone.
+    bool zoneGivenUp(int zone) const {
+        return extraQueries_.givenUp(ReceiverState::zoneReport(zone), state_);
+    }
 
 signals:
     void logLine(const QString& text);

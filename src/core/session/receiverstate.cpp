@@ -231,10 +231,9 @@ void ReceiverState::linkEstablished() {
     volumeLimit_.reset();
     soundMode_.clear();
     sleepMinutes_.reset();
-    zone2On_.reset();
-    zone2Volume_.reset();
-    zone2Muted_.reset();
-    zone2Source_.clear();
+    for (ZoneState& zone : zones_) {
+        zone.clear();
+    }
     reported_.fill(false);
     sourceLineSinceConnect_ = false;
     inputs_.clear();
@@ -277,8 +276,12 @@ void ReceiverState::handleExtras(const QByteArray& upper, const QByteArray& line
         handleSoundMode(upper, line);
     } else if (upper.startsWith("SLP")) {
         handleSleep(upper);
-    } else if (upper.startsWith("Z2")) {
-        handleZone2(upper, line);
+    } else {
+        for (ZoneState& zone : zones_) {
+            if (upper.startsWith(zone.prefix())) {
+                handleZone(zone, upper, line);
+            }
+        }
     }
 }
 
@@ -306,34 +309,35 @@ void ReceiverState::handleSleep(const QByteArray& upper) {
     update(sleepMinutes_, minutes, SleepTimer);
 }
 
-// Digits after "Z2" are its volume, ON and OFF its power, MU its mute, an input's word its
-// source; every other zone line (sleep timer, quick select, channel levels, tone, standby...)
-// is ignored.
-void ReceiverState::handleZone2(const QByteArray& upper, const QByteArray& line) {
-    const QByteArray rest = upper.mid(2);
-    if (rest.isEmpty()) {
-        return;
+ReceiverState::Change ReceiverState::zoneChange(int zone, ZoneState::Part part) {
+    const bool third = zone == 3;
+    switch (part) {
+        case ZoneState::Power:
+            return third ? Zone3Power : Zone2Power;
+        case ZoneState::Volume:
+            return third ? Zone3Volume : Zone2Volume;
+        case ZoneState::Mute:
+            return third ? Zone3Mute : Zone2Mute;
+        case ZoneState::Source:
+            break;
     }
-    if (rest.startsWith("MU")) {
-        if (rest == "MUON" || rest == "MUOFF") {
-            reported_[Zone2MuteReport] = true;
-            update(zone2Muted_, std::optional<bool>(rest == "MUON"), Zone2Mute);
+    return third ? Zone3Source : Zone2Source;
+}
+
+ReceiverState::Changes ReceiverState::zoneChanges(int zone) {
+    return zoneChange(zone, ZoneState::Power) | zoneChange(zone, ZoneState::Volume) |
+           zoneChange(zone, ZoneState::Mute) | zoneChange(zone, ZoneState::Source);
+}
+
+void ReceiverState::handleZone(ZoneState& zone, const QByteArray& upper, const QByteArray& line) {
+    const ZoneState::Outcome outcome = zone.handle(upper, line);
+    reported_[zoneReport(zone.number())] |= outcome.statusAnswer;
+    reported_[zoneMuteReport(zone.number())] |= outcome.muteAnswer;
+    for (const ZoneState::Part part :
+         {ZoneState::Power, ZoneState::Volume, ZoneState::Mute, ZoneState::Source}) {
+        if (outcome.changed & part) {
+            note(zoneChange(zone.number(), part));
         }
-        return;
-    }
-    if (rest.front() >= '0' && rest.front() <= '9') {
-        if (const auto level = ReceiverLevel::fromDigits(rest)) {
-            reported_[Zone2Report] = true;
-            update(zone2Volume_, level, Zone2Volume);
-        }
-        return;
-    }
-    if (rest == "ON" || rest == "OFF") {
-        reported_[Zone2Report] = true;
-        update(zone2On_, std::optional<bool>(rest == "ON"), Zone2Power);
-    } else if (isSourceWord(rest)) {
-        reported_[Zone2Report] = true;
-        update(zone2Source_, toText(line.mid(2)), Zone2Source);
     }
 }
 
@@ -352,22 +356,4 @@ QString ReceiverState::sleepTimerText() const {
     }
     return *sleepMinutes_ == 0 ? QStringLiteral("Sleep: off")
                                : QStringLiteral("Sleep: %1 min").arg(*sleepMinutes_);
-}
-
-QString ReceiverState::zone2PowerText() const {
-    if (!zone2On_) {
-        return {};
-    }
-    return *zone2On_ ? QStringLiteral("ZONE 2 ON") : QStringLiteral("ZONE 2 OFF");
-}
-
-QString ReceiverState::zone2VolumeText() const {
-    return zone2Volume_ ? zone2Volume_->decibelText() : QString();
-}
-
-QString ReceiverState::zone2SourceText() const {
-    if (zone2Source_.compare(QLatin1String("SOURCE"), Qt::CaseInsensitive) == 0) {
-        return QStringLiteral("Main zone source");
-    }
-    return zone2Source_;
 }

@@ -3,6 +3,7 @@
 #include "inputlist.h"
 #include "receiverlevel.h"
 #include "source.h"
+#include "zonestate.h"
 
 #include <QByteArray>
 #include <QFlags>
@@ -40,19 +41,42 @@ public:
         Zone2Volume = 1u << 13,
         Zone2Mute = 1u << 14,
         Zone2Source = 1u << 15,
+        // Zone 3's, as zone 2's.
+        Zone3Power = 1u << 24,
+        Zone3Volume = 1u << 25,
+        Zone3Mute = 1u << 26,
+        Zone3Source = 1u << 27,
         Inputs = 1u << 16,         // the inputs the receiver has in use, or their names
         ReportedInput = 1u << 17,  // the input word of the last SI line
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
     // What a new connection forgets until the receiver reports it again.
-    static constexpr Changes ForgottenOnConnect{VolumeLimit | SoundMode | SleepTimer | Zone2Power |
-                                                Zone2Volume | Zone2Mute | Zone2Source | Inputs |
-                                                ReportedInput};
+    static constexpr Changes ForgottenOnConnect{
+        VolumeLimit | SoundMode | SleepTimer | Zone2Power | Zone2Volume | Zone2Mute | Zone2Source |
+        Zone3Power | Zone3Volume | Zone3Mute | Zone3Source | Inputs | ReportedInput};
 
     // The receiver's state beyond the designed window's that the poll asks for once per
-    // connection (sound mode, sleep timer, zone 2 and its mute).
-    enum Report { SoundModeReport, SleepReport, Zone2Report, Zone2MuteReport, ReportCount };
+    // connection (sound mode, sleep timer, each extra zone and its mute).
+    enum Report {
+        SoundModeReport,
+        SleepReport,
+        Zone2Report,
+        Zone2MuteReport,
+        Zone3Report,
+        Zone3MuteReport,
+        ReportCount
+    };
+
+    // The extra zones, by their numbers.
+    static constexpr int FirstZone = 2;
+    static constexpr int LastZone = 3;
+    // The change that tells of one part of zone 2 or 3; all its parts' changes.
+    static Change zoneChange(int zone, ZoneState::Part part);
+    static Changes zoneChanges(int zone);
+    // The report of the zone's status query ("Z2?") and of its mute query ("Z2MU?").
+    static Report zoneReport(int zone) { return zone == 3 ? Zone3Report : Zone2Report; }
+    static Report zoneMuteReport(int zone) { return zone == 3 ? Zone3MuteReport : Zone2MuteReport; }
 
     enum class PanelColour { Red, Green };
 
@@ -94,10 +118,8 @@ public:
     QString volumeLimitText() const;                      // "Volume limit: +18.0 dB"
     QString soundModeText() const { return soundMode_; }  // "DOLBY DIGITAL", as reported
     QString sleepTimerText() const;                       // "Sleep: off", "Sleep: 45 min"
-    QString zone2PowerText() const;                       // "ZONE 2 ON", "ZONE 2 OFF"
-    QString zone2VolumeText() const;                      // "-25.0 dB"
-    std::optional<bool> zone2Muted() const { return zone2Muted_; }
-    QString zone2SourceText() const;  // "CD", "Main zone source"
+    // Zone 2 or 3.
+    const ZoneState& zone(int zone) const { return zones_[zoneIndex(zone)]; }
     // Whether the receiver has reported this since the connect (the poll stops asking then).
     bool reported(Report report) const { return reported_[report]; }
     // The receiver's inputs, for the choosers outside the designed window.
@@ -145,7 +167,8 @@ private:
     void handleExtras(const QByteArray& upper, const QByteArray& line);
     void handleSoundMode(const QByteArray& upper, const QByteArray& line);
     void handleSleep(const QByteArray& upper);
-    void handleZone2(const QByteArray& upper, const QByteArray& line);
+    void handleZone(ZoneState& zone, const QByteArray& upper, const QByteArray& line);
+    static int zoneIndex(int zone) { return zone == 3 ? 1 : 0; }
     void noteReportedInput(const QByteArray& word);
     void setSource(TSource source);
     void setTransport(bool transport, bool tuning);
@@ -179,10 +202,7 @@ private:
     std::optional<ReceiverLevel> volumeLimit_;
     QString soundMode_;
     std::optional<int> sleepMinutes_;  // 0: off
-    std::optional<bool> zone2On_;
-    std::optional<ReceiverLevel> zone2Volume_;
-    std::optional<bool> zone2Muted_;
-    QString zone2Source_;  // the word after "Z2"
+    std::array<ZoneState, 2> zones_{ZoneState(2), ZoneState(3)};
     std::array<bool, ReportCount> reported_{};
     bool sourceLineSinceConnect_ = false;
     InputList inputs_;
