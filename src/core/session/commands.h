@@ -85,6 +85,9 @@ inline constexpr Word Zone2InternetRadio("Z2IRADIO");
 inline constexpr Word Zone2Tuner("Z2TUNER");
 inline constexpr Word Zone2FollowMain("Z2SOURCE");
 
+// Any of the receiver's inputs, by the code its lists and SI lines name it with.
+inline constexpr Word SelectInput("SI");  // followed by the code: "SISAT/CBL", "SINET"
+
 // The poll's status queries.
 inline constexpr Word QuerySource("SI?");
 inline constexpr Word QueryDisc("BDSTATUS?");
@@ -97,5 +100,7 @@ inline constexpr Word QuerySoundMode("MS?");
 inline constexpr Word QuerySleep("SLP?");
 inline constexpr Word QueryZone2("Z2?");
 inline constexpr Word QueryZone2Mute("Z2MU?");
+inline constexpr Word QueryInputNames("SSFUN ?");  // answered "SSFUN<code> <name>"..."SSFUN END"
+inline constexpr Word QueryInputUse("SSSOD ?");    // answered "SSSOD<code> USE|DEL"..."SSSOD END"
 
 }  // namespace cmd

@@ -6,7 +6,8 @@ namespace {
 
 // In the order they are asked, one per report.
 constexpr std::array<QLatin1StringView, ReceiverState::ReportCount> Queries{
-    cmd::QuerySoundMode, cmd::QuerySleep, cmd::QueryZone2, cmd::QueryZone2Mute};
+    cmd::QuerySoundMode, cmd::QuerySleep,      cmd::QueryZone2,
+    cmd::QueryZone2Mute, cmd::QueryInputNames, cmd::QueryInputUse};
 
 }  // namespace
 

@@ -258,12 +258,8 @@ void ReceiverState::setPlaying(bool playing) {
 
 // --- The receiver's state beyond the designed window's ---
 
-// Input codes are short words of printable ASCII ("SAT/CBL", "USB/IPOD"); anything else a
-// receiver sends after "SI" is no input to offer.
 void ReceiverState::noteReportedInput(const QByteArray& word) {
-    constexpr int MaxCodeLength = 16;
-    if (word.isEmpty() || word.size() > MaxCodeLength || word == "?" ||
-        !std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 127; })) {
+    if (!isInputCode(word)) {
         return;
     }
     update(reportedInput_, word, ReportedInput);
@@ -279,6 +275,20 @@ void ReceiverState::handleExtras(const QByteArray& upper, const QByteArray& line
         handleSleep(upper);
     } else if (upper.startsWith("Z2")) {
         handleZone2(upper, line);
+    } else if (upper.startsWith("SS")) {
+        handleInputList(line);
+    }
+}
+
+void ReceiverState::handleInputList(const QByteArray& line) {
+    const InputListLine read = parseInputListLine(line);
+    if (read.kind == InputListLine::Kind::NamesEnd) {
+        reported_[InputNamesReport] = true;
+    } else if (read.kind == InputListLine::Kind::UseEnd) {
+        reported_[InputUseReport] = true;
+    }
+    if (inputs_.take(read)) {
+        note(Inputs);
     }
 }
 
@@ -331,10 +341,15 @@ void ReceiverState::handleZone2(const QByteArray& upper, const QByteArray& line)
     if (rest == "ON" || rest == "OFF") {
         reported_[Zone2Report] = true;
         update(zone2On_, std::optional<bool>(rest == "ON"), Zone2Power);
-    } else if (isSourceWord(rest)) {
+    } else if (isSourceWord(rest) || inputs_.isListed(rest)) {
         reported_[Zone2Report] = true;
         update(zone2Source_, toText(line.mid(2)), Zone2Source);
     }
+}
+
+QByteArray ReceiverState::zone2Input() const {
+    const QByteArray code = upperAscii(zone2Source_.toLatin1());
+    return code == "SOURCE" ? QByteArray() : code;
 }
 
 QString ReceiverState::masterVolumeText() const {

@@ -51,8 +51,17 @@ public:
                                                 ReportedInput};
 
     // The receiver's state beyond the designed window's that the poll asks for once per
-    // connection (sound mode, sleep timer, zone 2 and its mute).
-    enum Report { SoundModeReport, SleepReport, Zone2Report, Zone2MuteReport, ReportCount };
+    // connection (sound mode, sleep timer, zone 2 and its mute, the inputs' names and which
+    // inputs are in use).
+    enum Report {
+        SoundModeReport,
+        SleepReport,
+        Zone2Report,
+        Zone2MuteReport,
+        InputNamesReport,
+        InputUseReport,
+        ReportCount
+    };
 
     enum class PanelColour { Red, Green };
 
@@ -98,9 +107,13 @@ public:
     QString zone2VolumeText() const;                      // "-25.0 dB"
     std::optional<bool> zone2Muted() const { return zone2Muted_; }
     QString zone2SourceText() const;  // "CD", "Main zone source"
+    // Zone 2's input code ("SAT/CBL"); empty while not reported or when it follows the main zone.
+    QByteArray zone2Input() const;
     // Whether the receiver has reported this since the connect (the poll stops asking then).
     bool reported(Report report) const { return reported_[report]; }
-    // The receiver's inputs, for the choosers outside the designed window.
+    // The receiver's inputs, for the choosers outside the designed window: the receiver's own
+    // list where it gave one, else the window's sources and the inputs reported since the
+    // connect.
     QList<ReceiverInput> inputs() const { return inputs_.inputs(); }
     QString inputName(const QByteArray& code) const { return inputs_.nameOf(code); }
     // The word of the last SI line since the connect ("SAT/CBL"), whatever the source the
@@ -146,6 +159,7 @@ private:
     void handleSoundMode(const QByteArray& upper, const QByteArray& line);
     void handleSleep(const QByteArray& upper);
     void handleZone2(const QByteArray& upper, const QByteArray& line);
+    void handleInputList(const QByteArray& line);
     void noteReportedInput(const QByteArray& word);
     void setSource(TSource source);
     void setTransport(bool transport, bool tuning);
