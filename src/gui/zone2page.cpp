@@ -36,7 +36,10 @@ void Zone2Page::showState(ReceiverState::Changes what) {
     if (what & ReceiverState::Zone2Mute) {
         mute_->show(state_.zone2Muted().value_or(false));
     }
-    if (what & ReceiverState::Zone2Source) {
-        ui.lbZone2Source->setText(state_.zone2SourceText());
+    if (what & (ReceiverState::Zone2Source | ReceiverState::Inputs)) {
+        // An input by the name the user gave it on the receiver.
+        const QByteArray input = state_.zone2Input();
+        ui.lbZone2Source->setText(input.isEmpty() ? state_.zone2SourceText()
+                                                  : state_.inputName(input));
     }
 }
