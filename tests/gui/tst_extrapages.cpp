@@ -572,7 +572,14 @@ private slots:
             QTest::mouseClick(press.button, Qt::LeftButton);
             QVERIFY2(eventually(press.shows), qPrintable(press.button->objectName()));
         }
-        QCOMPARE(sim.unknownCommands(), Lines{});
+        // The receiver of 2010 knows no input lists: it leaves both queries unanswered, and
+        // they are its only unknown lines.
+        Lines unknown = sim.unknownCommands();
+        for (const char* query : {"SSFUN ?", "SSSOD ?"}) {
+            QVERIFY2(unknown.count(query) <= ExtraQueries::MaxUnanswered, query);
+            unknown.removeAll(query);
+        }
+        QCOMPARE(unknown, Lines{});
     }
 
     // A receiver without zone 2 never answers Z2? or Z2MU?: each is asked five times, then no
