@@ -517,6 +517,8 @@ private slots:
             QCOMPARE(state.inputName(input.code), input.name);
         }
         QCOMPARE(listed.join(','), inputs);
+        // An input beyond the limit is not kept, not even its name.
+        QCOMPARE(state.inputName("IN9999"), QStringLiteral("IN9999"));
         const bool fromList = !inputs.startsWith(QLatin1String("CD=CD,TUNER=TUNER,USB="));
         bool announced = false;
         for (const QList<QVariant>& signal : spy) {
