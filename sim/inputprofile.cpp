@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-const QList<ReceiverInput>& InputProfile::currentInputs() {
-    static const QList<ReceiverInput> inputs{
+const QList<SimulatedInput>& InputProfile::currentInputs() {
+    static const QList<SimulatedInput> inputs{
         {"CD", "CD"},        {"BD", "Blu-ray"},          {"DVD", "DVD", false},
         {"TV", "TV Audio"},  {"SAT/CBL", "Sky Q"},       {"MPLAY", "Apple TV"},
         {"GAME", "Game"},    {"AUX1", "AUX1"},           {"NET", "HEOS Music"},
@@ -18,13 +18,13 @@ bool InputProfile::accepts(ReceiverModel model, const QByteArray& code) {
     if (model == ReceiverModel::Receiver2010) {
         return SimulatedReceiver::sourceWords().contains(code);
     }
-    const QList<ReceiverInput>& inputs = currentInputs();
+    const QList<SimulatedInput>& inputs = currentInputs();
     return std::any_of(inputs.begin(), inputs.end(),
-                       [&code](const ReceiverInput& input) { return input.code == code; });
+                       [&code](const SimulatedInput& input) { return input.code == code; });
 }
 
 QByteArray InputProfile::nameOf(const QByteArray& code) {
-    for (const ReceiverInput& input : currentInputs()) {
+    for (const SimulatedInput& input : currentInputs()) {
         if (input.code == code) {
             return input.name;
         }
@@ -34,7 +34,7 @@ QByteArray InputProfile::nameOf(const QByteArray& code) {
 
 QList<QByteArray> InputProfile::nameLines() {
     QList<QByteArray> lines;
-    for (const ReceiverInput& input : currentInputs()) {
+    for (const SimulatedInput& input : currentInputs()) {
         lines.append("SSFUN" + input.code + ' ' + input.name);
     }
     lines.append("SSFUN END");
@@ -43,7 +43,7 @@ QList<QByteArray> InputProfile::nameLines() {
 
 QList<QByteArray> InputProfile::useLines() {
     QList<QByteArray> lines;
-    for (const ReceiverInput& input : currentInputs()) {
+    for (const SimulatedInput& input : currentInputs()) {
         lines.append("SSSOD" + input.code + (input.inUse ? " USE" : " DEL"));
     }
     lines.append("SSSOD END");

@@ -7,7 +7,7 @@
 
 // One input of the receiver: the code after "SI", the name the user gave it on the receiver,
 // and whether it is in use (inputs the user deleted are still listed, marked "DEL").
-struct ReceiverInput {
+struct SimulatedInput {
     QByteArray code;
     QByteArray name;
     bool inUse = true;
@@ -17,7 +17,7 @@ struct ReceiverInput {
 // receiver of 2010 keeps no such list.
 class InputProfile {
 public:
-    static const QList<ReceiverInput>& currentInputs();
+    static const QList<SimulatedInput>& currentInputs();
     static bool accepts(ReceiverModel model, const QByteArray& code);
     // The user's name of an input of the current list; the code itself when it has none.
     static QByteArray nameOf(const QByteArray& code);

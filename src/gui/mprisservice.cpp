@@ -265,7 +265,9 @@ QString MprisService::playbackStatus() const {
 }
 
 QVariantMap MprisService::metadata() const {
-    const QString source = state_.statusText(0);
+    // The status bar's input word, by the name the user gave the input on the receiver; a band
+    // ("FM") stays as it is.
+    const QString source = state_.inputName(state_.statusText(0).toLatin1());
     const QString title = state_.statusText(2);
     return {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId))},

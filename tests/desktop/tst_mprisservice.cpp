@@ -665,6 +665,35 @@ private slots:
         QCOMPARE(recorder.signals_.size(), count);
     }
 
+    // An input the user renamed on the receiver is named so on the desktop; the window's status
+    // bar keeps the receiver's word, and a band stays a band.
+    void inputNamesInTheMetadata() {
+        MprisFixture f;
+        QVERIFY(f.ready());
+        ChangeRecorder recorder;
+        QVERIFY(recorder.ok);
+        f.deliver("SSFUNSAT/CBL Sky Q\rSSFUNCD Disc Player\rSSFUN END\rSISAT/CBL\r");
+        QVariantMap metadata = toMap(playerProperty(QStringLiteral("Metadata")));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Sky Q"));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Sky Q"));
+        QCOMPARE(f.form->ui.StatusPanel0->text(), QStringLiteral("SAT/CBL"));
+
+        // A new name from the receiver reaches the desktop.
+        f.deliver("SSFUNSAT/CBL Sky Q Box\rSSFUN END\r");
+        QTRY_COMPARE(toMap(recorder.latest(QStringLiteral("Metadata")))
+                         .value(QStringLiteral("xesam:album"))
+                         .toString(),
+                     QStringLiteral("Sky Q Box"));
+
+        f.form->ui.btnFM->click();
+        QVERIFY(f.commandsDone());
+        f.deliver("SITUNER\rTMANFM\r");
+        metadata = toMap(playerProperty(QStringLiteral("Metadata")));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(),
+                 f.form->ui.StatusPanel0->text());
+        QVERIFY(!f.form->ui.StatusPanel0->text().isEmpty());
+    }
+
     void callsAreAnsweredBeforeTheHandlerRuns() {
         MprisFixture f;
         QVERIFY(f.ready());

@@ -841,7 +841,14 @@ private slots:
         QCOMPARE(zone2->ui.cbSource->currentText(), QStringLiteral("TUNER"));
         QCOMPARE(zone3->ui.cbSource->currentText(), QStringLiteral("Follow Main"));
         QCOMPARE(f.state().zone(2).source(), QByteArray("TUNER"));
-        QCOMPARE(sim.unknownCommands(), Lines{});
+        // The receiver of 2010 knows no input lists: it leaves both queries unanswered, and
+        // they are its only unknown lines.
+        Lines unknown = sim.unknownCommands();
+        for (const char* query : {"SSFUN ?", "SSSOD ?"}) {
+            QVERIFY2(unknown.count(query) <= ExtraQueries::MaxUnanswered, query);
+            unknown.removeAll(query);
+        }
+        QCOMPARE(unknown, Lines{});
     }
 
     // A receiver without a zone never answers its queries: each is asked five times, then no

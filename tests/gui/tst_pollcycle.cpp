@@ -143,7 +143,8 @@ private slots:
         f.state().setMuteState(mute);
         f.state().setNeedNSE(needNse);
         // The receiver's other states are known: only the window's own queries are due.
-        for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF", "Z3OFF", "Z3MUOFF"}) {
+        for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF", "Z3OFF", "Z3MUOFF",
+                                 "SSFUN END", "SSSOD END"}) {
             f.state().HandleResponse(line);
         }
         QVERIFY(f.queryTick());

@@ -317,6 +317,9 @@ private slots:
                             << int(ReceiverState::Source | ReceiverState::StatusText |
                                    ReceiverState::Controls | ReceiverState::ReportedInput);
         QTest::newRow("MU") << QByteArray("MUON") << int(ReceiverState::Mute);
+        QTest::newRow("SSFUN") << QByteArray("SSFUNSAT/CBL Sky Q") << int(ReceiverState::Inputs);
+        QTest::newRow("SSSOD") << QByteArray("SSSODDVD DEL") << int(ReceiverState::Inputs);
+        QTest::newRow("SSFUN END alone") << QByteArray("SSFUN END") << 0;
         QTest::newRow("other") << QByteArray("PWON") << 0;
     }
     void changes() {
@@ -369,21 +372,39 @@ private slots:
     // A script of query ticks ("> query expected", ">" for none) and received lines ("< line").
     void extraQueriesInTurn_data() {
         QTest::addColumn<Lines>("script");
+        const QByteArray listsAnswered = "<SSFUN END,<SSSOD END,";
+        const QByteArray zone3Answered = "<Z3OFF,<Z3MUOFF,";
+        auto script = [](const QByteArray& first, const Lines& rest) {
+            Lines lines = first.split(',');
+            lines.removeLast();
+            return lines + rest;
+        };
         QTest::newRow("one per tick, answered ones dropped")
-            << Lines{">MS?",   ">SLP?",   "<SLPOFF", ">Z2?",      ">Z2MU?",   ">Z3?",
-                     ">Z3MU?", "<Z3MUON", ">MS?",    "<MSSTEREO", "<Z2MUOFF", ">Z2?",
-                     "<Z2ON",  ">Z3?",    "<Z3OFF",  ">",         ">"};
+            << script(listsAnswered, {">MS?", ">SLP?", "<SLPOFF", ">Z2?", ">Z2MU?", ">Z3?",
+                                      ">Z3MU?", "<Z3MUON", ">MS?", "<MSSTEREO", "<Z2MUOFF", ">Z2?",
+                                      "<Z2ON", ">Z3?", "<Z3OFF", ">", ">"});
         QTest::newRow("lines that came unasked count as answers")
-            << Lines{"<Z2CD",  "<SLP030", "<Z3TUNER",  "<Z3MUOFF", ">MS?",
-                     ">Z2MU?", ">MS?",    "<MSDIRECT", ">Z2MU?"};
-        QTest::newRow("a zone's level answers its status query")
-            << Lines{"<MSSTEREO", "<SLPOFF", "<Z2MUON", "<Z255", "<Z3MUON", "<Z345", ">"};
+            << script(listsAnswered, {"<Z2CD", "<SLP030", "<Z3TUNER", "<Z3MUOFF", ">MS?", ">Z2MU?",
+                                      ">MS?", "<MSDIRECT", ">Z2MU?"});
+        QTest::newRow("a zone's level answers its status query") << script(
+            listsAnswered, {"<MSSTEREO", "<SLPOFF", "<Z2MUON", "<Z255", "<Z3MUON", "<Z345", ">"});
         QTest::newRow("quick selects and zone sleep are no answers")
             << Lines{"<MSQUICK1", "<Z2SLP030", "<Z3SLP030", "<SLP?", ">MS?",
                      ">SLP?",     ">Z2?",      ">Z2MU?",    ">Z3?"};
-        QTest::newRow("one zone's lines answer nothing of the other")
-            << Lines{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", ">Z3?", ">Z3MU?", ">Z3?"};
-        Lines noZones{"<MSSTEREO", "<SLPOFF"};
+        QTest::newRow("one zone's lines answer nothing of the other") << script(
+            listsAnswered, {"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", ">Z3?", ">Z3MU?", ">Z3?"});
+        QTest::newRow("lists: one per tick, answered ones dropped") << script(
+            zone3Answered, {">MS?", ">SLP?", "<SLPOFF", ">Z2?", ">Z2MU?", ">SSFUN ?", "<SSFUNCD CD",
+                            ">SSSOD ?", "<SSSODCD USE", "<SSSOD END", ">MS?", "<MSSTEREO",
+                            "<Z2MUOFF", ">Z2?", ">SSFUN ?", "<SSFUN END", "<Z2ON", ">", ">"});
+        QTest::newRow("lists: lines that came unasked count as answers")
+            << script(zone3Answered, {"<Z2CD", "<SLP030", ">MS?", ">Z2MU?", ">SSFUN ?", ">SSSOD ?",
+                                      ">MS?", "<MSDIRECT", ">Z2MU?"});
+        QTest::newRow("a list answers at its END")
+            << script(zone3Answered, {"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", ">SSFUN ?",
+                                      "<SSFUNCD CD", ">SSSOD ?", "<SSSODCD USE", ">SSFUN ?",
+                                      "<SSSOD END", ">SSFUN ?", "<SSFUN END", ">"});
+        Lines noZones{"<MSSTEREO", "<SLPOFF", "<SSFUN END", "<SSSOD END"};
         for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
             noZones << ">Z2?"
                     << ">Z2MU?"
@@ -395,13 +416,21 @@ private slots:
                 << "<Z3ON"
                 << ">";
         QTest::newRow("given up after five unanswered") << noZones;
-        Lines noZone3{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF"};
+        Lines noZone3{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", "<SSFUN END", "<SSSOD END"};
         for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
             noZone3 << ">Z3?"
                     << ">Z3MU?";
         }
         noZone3 << ">";
         QTest::newRow("zone 3 given up, zone 2 answered") << noZone3;
+        Lines noLists{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", "<Z3ON", "<Z3MUOFF"};
+        for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
+            noLists << ">SSFUN ?"
+                    << ">SSSOD ?";
+        }
+        noLists << ">"
+                << ">";
+        QTest::newRow("input lists given up after five unanswered") << noLists;
     }
     void extraQueriesInTurn() {
         QFETCH(Lines, script);
@@ -473,12 +502,130 @@ private slots:
         QCOMPARE(state.reportedInput(), reported);
     }
 
+    // The receiver's own lists replace the fallback: its inputs in its order, under the names the
+    // user gave them, without those marked DEL. "code=name" per input, in the list's order.
+    void inputsFromLists_data() {
+        QTest::addColumn<Lines>("lines");
+        QTest::addColumn<QString>("inputs");
+        const QString fallback = "CD=CD,TUNER=TUNER,USB=USB,IRADIO=IRADIO,SERVER=SERVER";
+        const Lines names{"SSFUNCD CD", "SSFUNDVD DVD", "SSFUNSAT/CBL Sky Q",
+                          "SSFUNMPLAY Media Player", "SSFUN END"};
+        const Lines use{"SSSODCD USE", "SSSODDVD DEL", "SSSODSAT/CBL USE", "SSSODMPLAY USE",
+                        "SSSOD END"};
+        const QString inUse = "CD=CD,SAT/CBL=Sky Q,MPLAY=Media Player";
+        QTest::newRow("renamed") << names << "CD=CD,DVD=DVD,SAT/CBL=Sky Q,MPLAY=Media Player";
+        QTest::newRow("DEL not offered") << names + use << inUse;
+        QTest::newRow("use list first, names list's order") << use + names << inUse;
+        QTest::newRow("use list alone") << use << "CD=CD,SAT/CBL=SAT/CBL,MPLAY=MPLAY";
+        QTest::newRow("input only the use list names comes last")
+            << names + Lines{"SSSODBT USE", "SSSODDVD DEL", "SSSOD END"}
+            << "CD=CD,SAT/CBL=Sky Q,MPLAY=Media Player,BT=BT";
+        QTest::newRow("unknown input")
+            << Lines{"SSFUNXYZ-9 Attic", "SSFUNNET HEOS Music", "SSFUN END"}
+            << "XYZ-9=Attic,NET=HEOS Music";
+        QTest::newRow("letter case: code upper, name as sent")
+            << Lines{"ssfunsat/cbl sky q", "sssodsat/cbl use", "SSSOD END"} << "SAT/CBL=sky q";
+        QTest::newRow("no name") << Lines{"SSFUNCD", "SSFUNBD  \t ", "SSFUN END"} << "CD=CD,BD=BD";
+        QTest::newRow("names cleaned") << Lines{"SSFUNTV  TV\t\tAudio  ", "SSFUNBD Blu\x01ray\x7f",
+                                                "SSFUNGAME \xE2\x80\xAE"
+                                                "dlrow\xE2\x80\xAC Game\xE2\x80\x8B",
+                                                "SSFUNAUX1 \x1b[2J\xE2\x81\xA6"
+                                                "Aux\xE2\x81\xA9",
+                                                "SSFUN END"}
+                                       << "TV=TV Audio,BD=Blu ray,GAME=dlrow Game,AUX1=[2JAux";
+        QTest::newRow("long name cut")
+            << Lines{"SSFUNCD " + QByteArray(300, 'n')} << "CD=" + QString(64, u'n');
+        QTest::newRow("invalid UTF-8 name") << Lines{"SSFUNCD \xff\xfe" "CD"}
+                                            << QString::fromUtf8("CD=\xEF\xBF\xBD\xEF\xBF\xBD" "CD");
+        QTest::newRow("no input lines") << Lines{"SSFUN ?",
+                                                 "SSFUN",
+                                                 "SSFUN\x01X Name",
+                                                 "SSFUN" + QByteArray(17, 'A') + " Long",
+                                                 "SSSODCD MAYBE",
+                                                 "SSSODCD",
+                                                 "SSSOD ?",
+                                                 "SSFUX CD",
+                                                 "SS"}
+                                        << fallback;
+        QTest::newRow("a list without its END is used")
+            << Lines{"SSFUNCD Disc", "SSFUNBD Blu-ray"} << "CD=Disc,BD=Blu-ray";
+        QTest::newRow("END alone keeps the fallback")
+            << Lines{"SSFUN END", "SSSOD END"} << fallback;
+        QTest::newRow("a code twice keeps its place, later name")
+            << Lines{"SSFUNCD Disc", "SSFUNBD Blu-ray", "SSFUNCD Player", "SSFUN END"}
+            << "CD=Player,BD=Blu-ray";
+        QTest::newRow("a second answer waits for its END")
+            << Lines{"SSFUNCD Disc", "SSFUNBD Blu-ray", "SSFUN END", "SSFUNCD Player"}
+            << "CD=Disc,BD=Blu-ray";
+        QTest::newRow("a second answer replaces the first")
+            << Lines{"SSFUNCD Disc", "SSFUNBD Blu-ray", "SSFUN END", "SSFUNCD Player", "SSFUN END"}
+            << "CD=Player";
+        QTest::newRow("an SI line adds nothing to a receiver's list")
+            << Lines{"SIDVD", "SSFUNCD Disc", "SSFUN END", "SIBT"} << "CD=Disc";
+        QTest::newRow("a receiver that answers neither")
+            << Lines{"SIDVD", "MV50", "MUOFF"} << fallback + ",DVD=DVD";
+        Lines many;
+        Lines manyUse;
+        QStringList kept;
+        for (int i = 0; i < 10000; ++i) {
+            many << "SSFUNIN" + QByteArray::number(i) + " Input " + QByteArray::number(i);
+            manyUse << "SSSODUSE" + QByteArray::number(i) + " USE";
+            if (i < InputList::MaxInputs) {
+                kept << QStringLiteral("IN%1=Input %1").arg(i);
+            }
+        }
+        QTest::newRow("10,000 inputs, 64 kept") << many + Lines{"SSFUN END"} << kept.join(',');
+        QTest::newRow("two long lists, 64 kept")
+            << many + manyUse + Lines{"SSFUN END", "SSSOD END"} << kept.join(',');
+    }
+
+    void inputsFromLists() {
+        QFETCH(Lines, lines);
+        QFETCH(QString, inputs);
+        ReceiverState state;
+        QSignalSpy spy(&state, &ReceiverState::changed);
+        receive(state, lines);
+        QStringList listed;
+        for (const ReceiverInput& input : state.inputs()) {
+            listed << QString::fromLatin1(input.code) + u'=' + input.name;
+            QCOMPARE(state.inputName(input.code), input.name);
+        }
+        QCOMPARE(listed.join(','), inputs);
+        // An input beyond the limit is not kept, not even its name.
+        QCOMPARE(state.inputName("IN9999"), QStringLiteral("IN9999"));
+        const bool fromList = !inputs.startsWith(QLatin1String("CD=CD,TUNER=TUNER,USB="));
+        bool announced = false;
+        for (const QList<QVariant>& signal : spy) {
+            announced |=
+                signal.first().value<ReceiverState::Changes>().testFlag(ReceiverState::Inputs);
+        }
+        QCOMPARE(announced, fromList || inputs.contains(QLatin1String("DVD")));
+        QCOMPARE(state.reported(ReceiverState::InputNamesReport), lines.contains("SSFUN END"));
+        QCOMPARE(state.reported(ReceiverState::InputUseReport), lines.contains("SSSOD END"));
+    }
+
+    // A zone's source may be any input of the receiver's list, and its name is the user's.
+    void zoneInputFromTheList() {
+        ReceiverState state;
+        receive(state, {"Z2XYZ-9"});
+        QCOMPARE(state.zone(2).sourceText(), QString());  // no input word, no list
+        receive(state, {"SSFUNXYZ-9 Attic", "SSFUN END", "Z2XYZ-9", "Z3XYZ-9"});
+        QCOMPARE(state.zone(2).source(), QByteArray("XYZ-9"));
+        QCOMPARE(state.zone(3).source(), QByteArray("XYZ-9"));
+        QCOMPARE(state.inputName(state.zone(2).source()), QStringLiteral("Attic"));
+        receive(state, {"Z2CVFL 50", "Z2SOURCE"});
+        QCOMPARE(state.zone(2).source(), QByteArray("SOURCE"));
+        QCOMPARE(state.zone(2).sourceText(), QStringLiteral("Main zone source"));
+    }
+
     // A connect forgets all the pages knew and asks everything again; the master volume stays,
     // as the volume bar keeps its position.
     void connectForgets() {
         ReceiverState state;
         receive(state, {"SIDVD", "MV445", "MUOFF", "MVMAX 98", "MSSTEREO", "SLP030", "Z2ON", "Z255",
-                        "Z2MUON", "Z2CD", "Z3OFF", "Z345", "Z3MUOFF", "Z3TUNER"});
+                        "Z2MUON", "Z2CD", "Z3OFF", "Z345", "Z3MUOFF", "Z3TUNER", "SSFUNDVD Disc",
+                        "SSFUN END", "SSSODDVD USE", "SSSOD END"});
+        QCOMPARE(state.inputs(), (QList<ReceiverInput>{{"DVD", "Disc"}}));
         ExtraQueries queries;
         QCOMPARE(tick(queries, state), QByteArray());  // everything answered
         QSignalSpy spy(&state, &ReceiverState::changed);
@@ -493,7 +640,8 @@ private slots:
             QVERIFY2(shown(state, QLatin1String(part)).isEmpty(), part);
         }
         QCOMPARE(state.masterVolumeText(), QStringLiteral("-35.5 dB"));
-        QCOMPARE(state.inputs().size(), 5);  // DVD was this connection's
+        QCOMPARE(state.inputs().size(), 5);  // the list and DVD were this connection's
+        QCOMPARE(state.inputName("DVD"), QStringLiteral("DVD"));
         QCOMPARE(state.reportedInput(), QByteArray());
         receive(state, {"MV445", "MUOFF"});
         // The SI line came before the connect: the source word must come again.

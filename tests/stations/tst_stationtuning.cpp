@@ -33,8 +33,11 @@ private:
 };
 
 // The poll cycle's queries; they go out between the commands at the timer's pace.
-const QList<QByteArray> PollQueries{"SI?",   "BDSTATUS?", "MV?",  "MU?", "TM?",   "TFDA?", "NSE",
-                                    "TFAN?", "MS?",       "SLP?", "Z2?", "Z2MU?", "Z3?",   "Z3MU?"};
+const QList<QByteArray> PollQueries{"SI?", "BDSTATUS?", "MV?",     "MU?",    "TM?", "TFDA?",
+                                    "NSE", "TFAN?",     "MS?",     "SLP?",   "Z2?", "Z2MU?",
+                                    "Z3?", "Z3MU?",     "SSFUN ?", "SSSOD ?"};
+// The input lists' queries, which the receiver of 2010 does not know and leaves unanswered.
+const QList<QByteArray> InputListQueries{"SSFUN ?", "SSSOD ?"};
 
 // The command lines among the bytes the receiver got, each with its carriage return. Bytes
 // after the last carriage return are kept as they are, so an unterminated line shows.
@@ -340,7 +343,9 @@ private slots:
         QList<QByteArray> sent = receiver.receivedCommands();
         sent.removeIf([](const QByteArray& line) { return PollQueries.contains(line); });
         QCOMPARE(sent, commands);
-        QVERIFY(receiver.unknownCommands().isEmpty());
+        QList<QByteArray> unknown = receiver.unknownCommands();
+        unknown.removeIf([](const QByteArray& line) { return InputListQueries.contains(line); });
+        QVERIFY(unknown.isEmpty());
         const SimulatedState tuned = receiver.state();
         QCOMPARE(tuned.source, QByteArray("TUNER"));
         if (band == "FM") {

@@ -96,6 +96,9 @@ constexpr const ZoneWords& zoneWords(int zone) {
     return zone == 3 ? Zone3 : Zone2;
 }
 
+// Any of the receiver's inputs, by the code its lists and SI lines name it with.
+inline constexpr Word SelectInput("SI");  // followed by the code: "SISAT/CBL", "SINET"
+
 // The poll's status queries.
 inline constexpr Word QuerySource("SI?");
 inline constexpr Word QueryDisc("BDSTATUS?");
@@ -106,5 +109,7 @@ inline constexpr Word QueryDabText("TFDA?");
 inline constexpr Word QueryFrequency("TFAN?");
 inline constexpr Word QuerySoundMode("MS?");
 inline constexpr Word QuerySleep("SLP?");
+inline constexpr Word QueryInputNames("SSFUN ?");  // answered "SSFUN<code> <name>"..."SSFUN END"
+inline constexpr Word QueryInputUse("SSSOD ?");    // answered "SSSOD<code> USE|DEL"..."SSSOD END"
 
 }  // namespace cmd

@@ -6,8 +6,8 @@ namespace {
 
 // In the order they are asked, one per report.
 constexpr std::array<QLatin1StringView, ReceiverState::ReportCount> Queries{
-    cmd::QuerySoundMode,  cmd::QuerySleep,  cmd::Zone2.query,
-    cmd::Zone2.queryMute, cmd::Zone3.query, cmd::Zone3.queryMute};
+    cmd::QuerySoundMode, cmd::QuerySleep,      cmd::Zone2.query,     cmd::Zone2.queryMute,
+    cmd::Zone3.query,    cmd::Zone3.queryMute, cmd::QueryInputNames, cmd::QueryInputUse};
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 // The one status query a query tick adds about the receiver's state beyond the designed
 // window's, once the receiver has answered the first questions (its source, or any source line
 // since the connect, its volume and its mute state): each report is asked in turn until the
-// receiver has given it once (from then on its own lines keep it current) or has left it
-// unanswered too often.
+// receiver has given it once (from then on its own lines keep it current; a list, once it has
+// ended) or has left it unanswered too often.
 class ExtraQueries {
 public:
     static constexpr int MaxUnanswered = 5;

@@ -570,6 +570,14 @@ void ReceiverSession::selectSource(const QString& command, Caller caller) {
     SendSourceCommand(command, caller);
 }
 
+void ReceiverSession::selectInput(const QByteArray& code, Caller caller) {
+    if (!isInputCode(code)) {
+        log(QStringLiteral("No input code: ") + response::toText(response::trimControl(code)));
+        return;
+    }
+    SendSourceCommand(cmd::SelectInput + QString::fromLatin1(code), caller);
+}
+
 void ReceiverSession::selectTunerBand(const QString& bandCommand, Caller caller) {
     enqueueSteps({{cmd::SourceTuner,
                    [this](bool) {

@@ -89,6 +89,9 @@ public:
     void standby(Caller caller = Caller::Window);
     // A source button: "SICD", "SIUSB", "SISERVER", "SIIRADIO".
     void selectSource(const QString& command, Caller caller = Caller::Window);
+    // Any input of the receiver's by its code ("SAT/CBL", "NET", "BT"): "SI" and the code, sent as
+    // a source button's command. A code that is no input code is not sent.
+    void selectInput(const QByteArray& code, Caller caller = Caller::Window);
     // A tuner band: the tuner, then the band command ("TMDA", "TMANFM", "TMANAM").
     void selectTunerBand(const QString& bandCommand, Caller caller = Caller::Window);
     void play(Caller caller = Caller::Window);

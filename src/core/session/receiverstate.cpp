@@ -257,12 +257,8 @@ void ReceiverState::setPlaying(bool playing) {
 
 // --- The receiver's state beyond the designed window's ---
 
-// Input codes are short words of printable ASCII ("SAT/CBL", "USB/IPOD"); anything else a
-// receiver sends after "SI" is no input to offer.
 void ReceiverState::noteReportedInput(const QByteArray& word) {
-    constexpr int MaxCodeLength = 16;
-    if (word.isEmpty() || word.size() > MaxCodeLength || word == "?" ||
-        !std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 127; })) {
+    if (!isInputCode(word)) {
         return;
     }
     update(reportedInput_, word, ReportedInput);
@@ -276,12 +272,26 @@ void ReceiverState::handleExtras(const QByteArray& upper, const QByteArray& line
         handleSoundMode(upper, line);
     } else if (upper.startsWith("SLP")) {
         handleSleep(upper);
+    } else if (upper.startsWith("SS")) {
+        handleInputList(line);
     } else {
         for (ZoneState& zone : zones_) {
             if (upper.startsWith(zone.prefix())) {
                 handleZone(zone, upper, line);
             }
         }
+    }
+}
+
+void ReceiverState::handleInputList(const QByteArray& line) {
+    const InputListLine read = parseInputListLine(line);
+    if (read.kind == InputListLine::Kind::NamesEnd) {
+        reported_[InputNamesReport] = true;
+    } else if (read.kind == InputListLine::Kind::UseEnd) {
+        reported_[InputUseReport] = true;
+    }
+    if (inputs_.take(read)) {
+        note(Inputs);
     }
 }
 
@@ -330,7 +340,7 @@ ReceiverState::Changes ReceiverState::zoneChanges(int zone) {
 }
 
 void ReceiverState::handleZone(ZoneState& zone, const QByteArray& upper, const QByteArray& line) {
-    const ZoneState::Outcome outcome = zone.handle(upper, line);
+    const ZoneState::Outcome outcome = zone.handle(upper, line, inputs_);
     reported_[zoneReport(zone.number())] |= outcome.statusAnswer;
     reported_[zoneMuteReport(zone.number())] |= outcome.muteAnswer;
     for (const ZoneState::Part part :

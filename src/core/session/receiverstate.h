@@ -57,7 +57,8 @@ public:
         Zone3Power | Zone3Volume | Zone3Mute | Zone3Source | Inputs | ReportedInput};
 
     // The receiver's state beyond the designed window's that the poll asks for once per
-    // connection (sound mode, sleep timer, each extra zone and its mute).
+    // connection (sound mode, sleep timer, each extra zone and its mute, the inputs' names and
+    // which inputs are in use).
     enum Report {
         SoundModeReport,
         SleepReport,
@@ -65,6 +66,8 @@ public:
         Zone2MuteReport,
         Zone3Report,
         Zone3MuteReport,
+        InputNamesReport,
+        InputUseReport,
         ReportCount
     };
 
@@ -122,7 +125,9 @@ public:
     const ZoneState& zone(int zone) const { return zones_[zoneIndex(zone)]; }
     // Whether the receiver has reported this since the connect (the poll stops asking then).
     bool reported(Report report) const { return reported_[report]; }
-    // The receiver's inputs, for the choosers outside the designed window.
+    // The receiver's inputs, for the choosers outside the designed window: the receiver's own
+    // list where it gave one, else the window's sources and the inputs reported since the
+    // connect.
     QList<ReceiverInput> inputs() const { return inputs_.inputs(); }
     QString inputName(const QByteArray& code) const { return inputs_.nameOf(code); }
     // The word of the last SI line since the connect ("SAT/CBL"), whatever the source the
@@ -169,6 +174,7 @@ private:
     void handleSleep(const QByteArray& upper);
     void handleZone(ZoneState& zone, const QByteArray& upper, const QByteArray& line);
     static int zoneIndex(int zone) { return zone == 3 ? 1 : 0; }
+    void handleInputList(const QByteArray& line);
     void noteReportedInput(const QByteArray& word);
     void setSource(TSource source);
     void setTransport(bool transport, bool tuning);

@@ -1,5 +1,6 @@
 #include "zonestate.h"
 
+#include "inputlist.h"
 #include "responseparse.h"
 #include "sourcewords.h"
 
@@ -15,7 +16,8 @@ void update(T& field, const T& value, ZoneState::Parts& changed, ZoneState::Part
 
 }  // namespace
 
-ZoneState::Outcome ZoneState::handle(const QByteArray& upper, const QByteArray& line) {
+ZoneState::Outcome ZoneState::handle(const QByteArray& upper, const QByteArray& line,
+                                     const InputList& inputs) {
     Outcome outcome;
     const qsizetype prefixSize = 2;
     const QByteArray rest = upper.mid(prefixSize);
@@ -39,7 +41,7 @@ ZoneState::Outcome ZoneState::handle(const QByteArray& upper, const QByteArray& 
     if (rest == "ON" || rest == "OFF") {
         outcome.statusAnswer = true;
         update(on_, std::optional<bool>(rest == "ON"), outcome.changed, Power);
-    } else if (isSourceWord(rest)) {
+    } else if (isSourceWord(rest) || inputs.isListed(rest)) {
         outcome.statusAnswer = true;
         sourceCode_ = rest;
         update(sourceText_, response::toText(line.mid(prefixSize)), outcome.changed, Source);

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class InputList;
+
 // One extra zone of the receiver (zone 2 or zone 3) as its lines report it. Every line of the
 // zone begins with the zone's prefix ("Z2", "Z3"); after it, digits are the level, ON and OFF the
 // power, MUON and MUOFF the mute, and only an input's word is the source. The zone's other lines
@@ -31,8 +33,9 @@ public:
     // "Z2"
     QByteArray prefix() const { return "Z" + QByteArray::number(number_); }
 
-    // A line that begins with the zone's prefix, as received and in upper case.
-    Outcome handle(const QByteArray& upper, const QByteArray& line);
+    // A line that begins with the zone's prefix, as received and in upper case. Besides the
+    // documented input words, the codes the receiver listed as its inputs are sources.
+    Outcome handle(const QByteArray& upper, const QByteArray& line, const InputList& inputs);
     // A new connection: nothing reported yet.
     void clear();
 
