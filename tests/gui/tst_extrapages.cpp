@@ -109,7 +109,7 @@ private slots:
         platform->setActive(true);
     }
 
-    // Two pages after the designed four, built when first shown, in the designed pages' font.
+    // The pages after the designed four, built when first shown, in the designed pages' font.
     void pagesAfterTheDesignedFour() {
         PagesFixture f;
         QTabWidget* pages = f.form->ui.PageControl1;
@@ -117,8 +117,8 @@ private slots:
         for (int i = 0; i < pages->count(); ++i) {
             captions << pages->tabText(i);
         }
-        QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options", "Sound",
-                                        "Zone 2"}));
+        QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options",
+                                        "Now Playing", "Sound", "Zone 2"}));
         QVERIFY(!f.form->findChild<SoundPage*>());
         QVERIFY(!f.form->findChild<Zone2Page*>());
 
