@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the receive path, the settings store, the number conversions and the receiver-discovery
-# readers with libFuzzer.
+# Fuzzes the receive path, the settings store, the number conversions, the receiver-discovery
+# readers and the port-1255 conversation with libFuzzer.
 #   scripts/fuzz.sh [seconds per target, default 60]
-# Builds the four targets with clang into ${BUILD_DIR:-build-fuzz}, runs each for the given time
+# Builds the five targets with clang into ${BUILD_DIR:-build-fuzz}, runs each for the given time
 # on a scratch copy of its seed corpus (fuzz/corpus is never grown) and prints its figures. Exits
 # non-zero when a target reports a crash, a sanitizer error or a failed check; the input is kept in
 # <build dir>/findings/<target>/ for tests/fuzzfindings.
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build_dir=${BUILD_DIR:-build-fuzz}
-targets=(fuzz_receive fuzz_settings fuzz_numbers fuzz_discovery)
+targets=(fuzz_receive fuzz_settings fuzz_numbers fuzz_discovery fuzz_heos)
 
 # clang and its sanitizer and libFuzzer runtime.
 missing=()
