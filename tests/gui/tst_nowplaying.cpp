@@ -7,6 +7,7 @@
 #include "simulatedheosserver.h"
 #include "simulatorrunner.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
 
@@ -79,6 +80,30 @@ QAbstractButton* button(NowPlayingPage* page, const QString& name) {
 class TestNowPlaying : public QObject {
     Q_OBJECT
 private slots:
+    // The read-only keys that point the program at the simulator's ports.
+    void portsFromTheSettingsFile_data() {
+        QTest::addColumn<QByteArray>("options");
+        QTest::addColumn<int>("heosPort");
+        QTest::addColumn<int>("coverArtPort");
+        QTest::newRow("defaults") << QByteArray() << 1255 << 80;
+        QTest::newRow("simulator")
+            << QByteArray("HEOS_Port=2255\nCover_Art_Port=2380\n") << 2255 << 2380;
+        QTest::newRow("interface off") << QByteArray("HEOS_Port=0\n") << 0 << 80;
+        QTest::newRow("out of range")
+            << QByteArray("HEOS_Port=70000\nCover_Art_Port=0\n") << 1255 << 80;
+    }
+    void portsFromTheSettingsFile() {
+        QFETCH(QByteArray, options);
+        FormFixture f(false);
+        QFile ini(f.folder.filePath(QStringLiteral("merido.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Options]\n" + options);
+        ini.close();
+        f.form->LoadSettings();
+        QTEST(int(f.session().heosPort()), "heosPort");
+        QTEST(int(f.session().coverArtPort()), "coverArtPort");
+    }
+
     void currentReceiver() {
         NowPlayingFixture f(ReceiverModel::Receiver2020);
         QVERIFY(f.connectNow());
