@@ -129,6 +129,14 @@ private slots:
                    "heos://player/get_players", "heos://player/get_now_playing_media?pid=" + Pid,
                    "heos://player/get_play_state?pid=" + Pid,
                    "heos://system/register_for_change_events?enable=on"}));
+        // Every control inside the designed window's page area.
+        const QWidget* sheet = f.form->findChild<QWidget*>("NowPlayingSheet");
+        for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(sheet->rect().contains(child->geometry().translated(page->pos())),
+                     qPrintable(child->objectName()));
+        }
+        QVERIFY(page->ui.inputRow->layout());
+        QCOMPARE(page->ui.inputRow->layout()->count(), 0);
         for (const char* name : {"btnPrevious", "btnPlayPause", "btnStop", "btnNext"}) {
             QVERIFY2(button(page, name)->isEnabled(), name);
             QCOMPARE(button(page, name)->accessibleName(), button(page, name)->text());
