@@ -6,10 +6,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-CoverArtFetch::CoverArtFetch(QObject* parent)
-    : QObject(parent), network_(new QNetworkAccessManager(this)) {
-    // Only the receiver or the address it gave: no proxy from the environment in between.
-    network_->setProxy(QNetworkProxy::NoProxy);
+CoverArtFetch::CoverArtFetch(QObject* parent) : QObject(parent) {
     limit_.setSingleShot(true);
     connect(&limit_, &QTimer::timeout, this, [this] {
         if (reply_) {
@@ -41,6 +38,12 @@ void CoverArtFetch::fetch(const QUrl& url, quint64 tag) {
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         QTimer::singleShot(0, this, [this, tag] { emit finished(tag, {}); });
         return;
+    }
+    if (!network_) {
+        // Made at the first cover, not at start-up.
+        network_ = new QNetworkAccessManager(this);
+        // Only the receiver or the address it gave: no proxy from the environment in between.
+        network_->setProxy(QNetworkProxy::NoProxy);
     }
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

@@ -35,7 +35,7 @@ private:
     void readSome();
     void done();
 
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network_ = nullptr;
     QNetworkReply* reply_ = nullptr;
     QTimer limit_;  // the whole fetch, however slowly the bytes trickle in
     QByteArray received_;
