@@ -8,6 +8,7 @@
 
 CoverArtFetch::CoverArtFetch(QObject* parent) : QObject(parent) {
     limit_.setSingleShot(true);
+    limit_.setTimerType(Qt::PreciseTimer);  // 5 s, not up to 5 % less
     connect(&limit_, &QTimer::timeout, this, [this] {
         if (reply_) {
             failed_ = true;
@@ -48,7 +49,6 @@ void CoverArtFetch::fetch(const QUrl& url, quint64 tag) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(TimeoutMs);
     reply_ = network_->get(request);
     limit_.start(TimeoutMs);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {

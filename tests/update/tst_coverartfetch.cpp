@@ -81,7 +81,7 @@ private slots:
         const auto [bytes, elapsed] = fetch(server.url(QStringLiteral("/a.png")));
         QCOMPARE(bytes, QByteArray());
         QVERIFY2(
-            elapsed >= CoverArtFetch::TimeoutMs - 200 && elapsed < CoverArtFetch::TimeoutMs + 2000,
+            elapsed >= CoverArtFetch::TimeoutMs - 20 && elapsed < CoverArtFetch::TimeoutMs + 2000,
             qPrintable(QString::number(elapsed)));
     }
 
