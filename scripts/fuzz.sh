@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the receive path, the settings store, the number conversions, the receiver-discovery
-# readers and the reader of the receiver's input lists with libFuzzer.
+# readers, the reader of the receiver's input lists and the port-1255 conversation with
+# libFuzzer.
 #   scripts/fuzz.sh [seconds per target, default 60]
 # Builds the five targets with clang into ${BUILD_DIR:-build-fuzz}, runs each for the given time
 # on a scratch copy of its seed corpus (fuzz/corpus is never grown) and prints its figures. Exits
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build_dir=${BUILD_DIR:-build-fuzz}
-targets=(fuzz_receive fuzz_settings fuzz_numbers fuzz_discovery fuzz_inputs)
+targets=(fuzz_receive fuzz_settings fuzz_numbers fuzz_discovery fuzz_inputs fuzz_heos)
 
 # clang and its sanitizer and libFuzzer runtime.
 missing=()

@@ -22,6 +22,8 @@ enum class SettingKey {
     ReleaseInfoUrl,
     DiscoveryAddress,
     DiscoveryPort,
+    HeosPort,
+    CoverArtPort,
     NumberOfKeys  // not a key: how many there are
 };
 
@@ -51,6 +53,10 @@ inline constexpr SettingDefinition SettingDefinitions[] = {
      "http://www.merido.org/plen_release_info.html", 0},
     {SettingKey::DiscoveryAddress, "Options", "Discovery_Address", SsdpDefaultAddress, 0},
     {SettingKey::DiscoveryPort, "Options", "Discovery_Port", nullptr, SsdpDefaultPort},
+    // Read only: the receiver's port-1255 interface (0: never asked) and the web server where
+    // older receivers keep the cover of what plays.
+    {SettingKey::HeosPort, "Options", "HEOS_Port", nullptr, 1255},
+    {SettingKey::CoverArtPort, "Options", "Cover_Art_Port", nullptr, 80},
 };
 
 constexpr const SettingDefinition& settingDefinition(SettingKey key) {

@@ -1,17 +1,22 @@
 #include "extrapages.h"
 
-#include <QTabWidget>
+#include "nowplayingpage.h"
 #include "soundpage.h"
 #include "zonespage.h"
+
+#include <QTabWidget>
 
 ExtraPages::ExtraPages(QTabWidget& pages, ReceiverSession& session)
     : QObject(&pages),
       pages_(pages),
       session_(session),
+      nowPlayingSheet_(new QWidget),
       soundSheet_(new QWidget),
       zonesSheet_(new QWidget) {
+    nowPlayingSheet_->setObjectName(QStringLiteral("NowPlayingSheet"));
     soundSheet_->setObjectName(QStringLiteral("SoundSheet"));
     zonesSheet_->setObjectName(QStringLiteral("ZonesSheet"));
+    pages_.addTab(nowPlayingSheet_, QStringLiteral("Now Playing"));
     pages_.addTab(soundSheet_, QStringLiteral("Sound"));
     pages_.addTab(zonesSheet_, QStringLiteral("Zones"));
     connect(&pages_, &QTabWidget::currentChanged, this, &ExtraPages::buildShownPage);
@@ -23,7 +28,9 @@ ExtraPages::ExtraPages(QTabWidget& pages, ReceiverSession& session)
 void ExtraPages::buildShownPage() {
     const QWidget* shown = pages_.currentWidget();
     QWidget* built = nullptr;
-    if (shown == soundSheet_ && !soundPage_) {
+    if (shown == nowPlayingSheet_ && !nowPlayingPage_) {
+        built = nowPlayingPage_ = new NowPlayingPage(session_, nowPlayingSheet_);
+    } else if (shown == soundSheet_ && !soundPage_) {
         built = soundPage_ = new SoundPage(session_, soundSheet_);
     } else if (shown == zonesSheet_ && !zonesPage_) {
         built = zonesPage_ = new ZonesPage(session_, zonesSheet_);

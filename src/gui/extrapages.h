@@ -6,19 +6,21 @@
 
 class QTabWidget;
 class QWidget;
+class NowPlayingPage;
 class SoundPage;
 class ZonesPage;
 
-// The window's pages beyond the designed four, "Sound" and "Zones". Each page is built the first
-// time it is shown; until then its tab holds an empty sheet. Commands go through the window's
-// SendCommand, like those of the designed buttons. The Zones tab is hidden while the receiver
-// has turned out to have neither extra zone.
+// The window's pages beyond the designed four, "Now Playing", "Sound" and "Zones". Each page is
+// built the first time it is shown; until then its tab holds an empty sheet. Commands go through
+// the window's SendCommand, like those of the designed buttons. The Zones tab is hidden while the
+// receiver has turned out to have neither extra zone.
 class ExtraPages : public QObject {
     Q_OBJECT
 public:
     ExtraPages(QTabWidget& pages, ReceiverSession& session);
 
     // Null until the page has first been shown.
+    NowPlayingPage* nowPlayingPage() const { return nowPlayingPage_; }
     SoundPage* soundPage() const { return soundPage_; }
     ZonesPage* zonesPage() const { return zonesPage_; }
 
@@ -28,8 +30,10 @@ private:
 
     QTabWidget& pages_;
     ReceiverSession& session_;
+    QWidget* nowPlayingSheet_;
     QWidget* soundSheet_;
     QWidget* zonesSheet_;
+    NowPlayingPage* nowPlayingPage_ = nullptr;
     SoundPage* soundPage_ = nullptr;
     ZonesPage* zonesPage_ = nullptr;
 };

@@ -37,6 +37,15 @@ void TForm1::LoadSettings() {
     const qint32 port = readSettingNumber(ini, SettingKey::ReceiverPort);
     session_.setPort(port >= 1 && port <= 65535 ? quint16(port) : defaultPort);
     session_.setAutoReconnect(readSettingBool(ini, SettingKey::AutoReconnect));
+    // Now playing: the receiver's port-1255 interface and its web server, on the receiver's own
+    // address; tests and the demo point them at the simulator's ports.
+    const auto portSetting = [&ini](SettingKey key, bool zeroAllowed) {
+        const qint32 value = readSettingNumber(ini, key);
+        const bool valid = (zeroAllowed ? value >= 0 : value >= 1) && value <= 65535;
+        return quint16(valid ? value : settingDefinition(key).number);
+    };
+    session_.setHeosPort(portSetting(SettingKey::HeosPort, true));
+    session_.setCoverArtPort(portSetting(SettingKey::CoverArtPort, false));
     if (CheckUpdateForm) {
         CheckUpdateForm->UpdateProbeHost =
             readSettingText(ini, SettingKey::UpdateProbeHost, CheckUpdateForm->UpdateProbeHost);

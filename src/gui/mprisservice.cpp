@@ -5,7 +5,11 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QEvent>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
 #include <cmath>
 #include <utility>
 
@@ -106,7 +110,11 @@ private:
 }  // namespace
 
 MprisService::MprisService(ReceiverSession& session, WindowActions window, QObject* parent)
-    : QObject(parent), session_(session), state_(session.state()), window_(std::move(window)) {
+    : QObject(parent),
+      session_(session),
+      state_(session.state()),
+      nowPlaying_(session.nowPlaying()),
+      window_(std::move(window)) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
 }
@@ -151,6 +159,8 @@ void MprisService::registerOnBus() {
     registered_ = true;
     shown_ = snapshot();
     connect(&state_, &ReceiverState::changed, this, &MprisService::scheduleRefresh);
+    connect(&nowPlaying_, &NowPlaying::changed, this, &MprisService::scheduleRefresh);
+    writeCover();
 }
 
 void MprisService::note(const QString& text) {
@@ -216,26 +226,51 @@ void MprisService::pressStop() {
     }
 }
 
+bool MprisService::realPlayState() const {
+    return session_.heosUp() && nowPlaying_.playState() != NowPlaying::PlayState::Unknown;
+}
+
 void MprisService::play() {
-    runLater(QStringLiteral("Play"), [this] { pressPlay(); });
+    runLater(QStringLiteral("Play"), [this] {
+        if (!session_.sendPlayState(NowPlaying::PlayState::Play)) {
+            pressPlay();
+        }
+    });
 }
 
 void MprisService::playPause() {
-    runLater(QStringLiteral("PlayPause"), [this] { state_.playing() ? pressStop() : pressPlay(); });
+    runLater(QStringLiteral("PlayPause"), [this] {
+        if (realPlayState()) {
+            session_.nowPlayingPlayPause(ReceiverSession::Caller::Desktop);
+        } else {
+            state_.playing() ? pressStop() : pressPlay();
+        }
+    });
 }
 
-// The receiver has no pause for its disc and network sources: Pause stops.
+// The port-1255 interface pauses; the older receivers have no pause for their disc and network
+// sources: Pause stops there.
 void MprisService::pause() {
-    runLater(QStringLiteral("Pause"), [this] { pressStop(); });
+    runLater(QStringLiteral("Pause"), [this] {
+        if (!realPlayState() || !session_.sendPlayState(NowPlaying::PlayState::Pause)) {
+            pressStop();
+        }
+    });
 }
 
 void MprisService::stop() {
-    runLater(QStringLiteral("Stop"), [this] { pressStop(); });
+    runLater(QStringLiteral("Stop"), [this] {
+        if (!session_.sendPlayState(NowPlaying::PlayState::Stop)) {
+            pressStop();
+        }
+    });
 }
 
 void MprisService::next() {
     runLater(QStringLiteral("Next"), [this] {
-        if (state_.transportPossible()) {
+        if (session_.heosUp() && nowPlaying_.canNext()) {
+            session_.nowPlayingNext(ReceiverSession::Caller::Desktop);
+        } else if (state_.transportPossible()) {
             session_.next(ReceiverSession::Caller::Desktop);
         }
     });
@@ -243,7 +278,9 @@ void MprisService::next() {
 
 void MprisService::previous() {
     runLater(QStringLiteral("Previous"), [this] {
-        if (state_.transportPossible()) {
+        if (session_.heosUp() && nowPlaying_.canPrevious()) {
+            session_.nowPlayingPrevious(ReceiverSession::Caller::Desktop);
+        } else if (state_.transportPossible()) {
             session_.previous(ReceiverSession::Caller::Desktop);
         }
     });
@@ -261,19 +298,73 @@ void MprisService::setVolume(double volume) {
 }
 
 QString MprisService::playbackStatus() const {
+    if (realPlayState()) {
+        switch (nowPlaying_.playState()) {
+            case NowPlaying::PlayState::Play:
+                return QStringLiteral("Playing");
+            case NowPlaying::PlayState::Pause:
+                return QStringLiteral("Paused");
+            default:
+                return QStringLiteral("Stopped");
+        }
+    }
     return state_.playing() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
 }
 
 QVariantMap MprisService::metadata() const {
+    QVariantMap metadata{
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId))}};
+    if (nowPlaying_.origin() != NowPlaying::Origin::None && !nowPlaying_.title().isEmpty()) {
+        // What the receiver says it plays.
+        metadata.insert(QStringLiteral("xesam:title"), nowPlaying_.title());
+        if (!nowPlaying_.artist().isEmpty()) {
+            metadata.insert(QStringLiteral("xesam:artist"), QStringList{nowPlaying_.artist()});
+        }
+        if (!nowPlaying_.albumOrStation().isEmpty()) {
+            metadata.insert(QStringLiteral("xesam:album"), nowPlaying_.albumOrStation());
+        }
+        if (!coverPath_.isEmpty()) {
+            metadata.insert(QStringLiteral("mpris:artUrl"),
+                            QUrl::fromLocalFile(coverPath_).toString());
+        }
+        if (const std::optional<qint64> duration = nowPlaying_.durationMs()) {
+            metadata.insert(QStringLiteral("mpris:length"), qlonglong(*duration * 1000));
+        }
+        return metadata;
+    }
     // The status bar's input word, by the name the user gave the input on the receiver; a band
     // ("FM") stays as it is.
     const QString source = state_.inputName(state_.statusText(0).toLatin1());
     const QString title = state_.statusText(2);
-    return {
-        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId))},
-        {QStringLiteral("xesam:title"), title.isEmpty() ? source : title},
-        {QStringLiteral("xesam:album"), source},
-    };
+    metadata.insert(QStringLiteral("xesam:title"), title.isEmpty() ? source : title);
+    metadata.insert(QStringLiteral("xesam:album"), source);
+    return metadata;
+}
+
+void MprisService::writeCover() {
+    const QByteArray cover = nowPlaying_.cover();
+    if (cover == coverBytes_) {
+        return;
+    }
+    coverBytes_ = cover;
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/merido";
+    const QString path = folder + QStringLiteral("/cover");
+    if (cover.isEmpty()) {
+        if (!coverPath_.isEmpty()) {
+            QFile::remove(coverPath_);
+        }
+        coverPath_.clear();
+        return;
+    }
+    // One file, replaced whole on each change: a reader never sees half a picture.
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+        file.write(cover) != cover.size() || !file.commit()) {
+        coverPath_.clear();
+        return;
+    }
+    coverPath_ = path;
 }
 
 // The receiver's last level, half steps included: "MV445" is 44.5 of 98.
@@ -282,8 +373,12 @@ double MprisService::volume() const {
     return level ? level->scaleValue() / MaxLevel : 0.0;
 }
 
-// The transport buttons' rule: a source that plays, on a live link.
+// The transport buttons' rule: a source that plays, on a live link; with the port-1255
+// interface, what it can do.
 bool MprisService::canPlay() const {
+    if (state_.linkUp() && session_.heosUp() && nowPlaying_.canPlayPause()) {
+        return true;
+    }
     return state_.linkUp() && state_.transportPossible();
 }
 
@@ -292,23 +387,22 @@ bool MprisService::canPause() const {
 }
 
 bool MprisService::canGoNext() const {
+    if (state_.linkUp() && session_.heosUp()) {
+        return nowPlaying_.canNext();
+    }
     return canPlay();
 }
 
 bool MprisService::canGoPrevious() const {
+    if (state_.linkUp() && session_.heosUp()) {
+        return nowPlaying_.canPrevious();
+    }
     return canPlay();
 }
 
 MprisService::Snapshot MprisService::snapshot() const {
-    const QVariantMap shownMetadata = metadata();
-    return {canPlay(),
-            canPause(),
-            canGoNext(),
-            canGoPrevious(),
-            volume(),
-            state_.playing(),
-            shownMetadata.value(QStringLiteral("xesam:title")).toString(),
-            shownMetadata.value(QStringLiteral("xesam:album")).toString()};
+    return {canPlay(), canPause(),       canGoNext(), canGoPrevious(),
+            volume(),  playbackStatus(), metadata()};
 }
 
 void MprisService::scheduleRefresh() {
@@ -327,6 +421,7 @@ void MprisService::scheduleRefresh() {
 }
 
 void MprisService::refresh() {
+    writeCover();
     const Snapshot now = snapshot();
     QVariantMap changed;
     if (now.canPlay != shown_.canPlay) {
@@ -344,11 +439,11 @@ void MprisService::refresh() {
     if (now.volume != shown_.volume) {
         changed.insert(QStringLiteral("Volume"), volume());
     }
-    if (now.playing != shown_.playing) {
-        changed.insert(QStringLiteral("PlaybackStatus"), playbackStatus());
+    if (now.status != shown_.status) {
+        changed.insert(QStringLiteral("PlaybackStatus"), now.status);
     }
-    if (now.title != shown_.title || now.album != shown_.album) {
-        changed.insert(QStringLiteral("Metadata"), metadata());
+    if (now.metadata != shown_.metadata) {
+        changed.insert(QStringLiteral("Metadata"), now.metadata);
     }
     shown_ = now;
     if (changed.isEmpty()) {

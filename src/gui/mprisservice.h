@@ -69,9 +69,8 @@ private:
         bool canGoNext = false;
         bool canGoPrevious = false;
         double volume = 0.0;
-        bool playing = false;
-        QString title;
-        QString album;
+        QString status;
+        QVariantMap metadata;
     };
 
     void registerOnBus();
@@ -83,9 +82,17 @@ private:
     void scheduleRefresh();
     void refresh();
     Snapshot snapshot() const;
+    // The port-1255 interface gives the receiver's own play state (and a real pause).
+    bool realPlayState() const;
+    // The cover of what plays, written to the user's cache folder for the desktop to read.
+    void writeCover();
 
     ReceiverSession& session_;
     const ReceiverState& state_;
+    const NowPlaying& nowPlaying_;
+    QString coverPath_;  // the cover file as written, or empty
+    quint64 coverWritten_ = 0;
+    QByteArray coverBytes_;
     WindowActions window_;
     bool registrationDue_ = true;
     bool registered_ = false;

@@ -61,6 +61,25 @@ Program::Program(const QStringList& arguments)
     Form1.commandLineArgs = arguments;
     new MainWindowWatch(Form1, mediaControls);
     installAccessibility(Form1, &StationForm, &DebugForm);
+    QObject::connect(&session.nowPlaying(), &NowPlaying::changed, &coverArt, [this] {
+        const NowPlaying& nowPlaying = session.nowPlaying();
+        // A failed fetch is not tried again until the next title.
+        if (nowPlaying.coverGeneration() ==
+            std::exchange(coverAsked_, nowPlaying.coverGeneration())) {
+            return;
+        }
+        if (nowPlaying.coverUrl().isEmpty()) {
+            coverArt.abandon();
+        } else {
+            coverArt.fetch(nowPlaying.coverUrl(), coverAsked_);
+        }
+    });
+    QObject::connect(&coverArt, &CoverArtFetch::finished, &coverArt,
+                     [this](quint64 generation, const QByteArray& bytes) {
+                         if (!bytes.isEmpty()) {
+                             session.nowPlaying().setCover(generation, bytes);
+                         }
+                     });
     endProgramWhenClosed(Form1);
 }
 

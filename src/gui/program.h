@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkupd.h"
+#include "coverartfetch.h"
 #include "debug.h"
 #include "mainunit.h"
 #include "mprisservice.h"
@@ -55,6 +56,11 @@ private:
 public:
     // Media keys and the desktop's media controls; on the session bus once the window is shown.
     MprisService mediaControls;
+    // The cover of what plays, fetched once per title from where the receiver keeps it.
+    CoverArtFetch coverArt;
+
+private:
+    quint64 coverAsked_ = 0;
 };
 
 }  // namespace merido

@@ -48,6 +48,8 @@ struct FormFixture {
             (void)QTest::qWaitForWindowExposed(form);
         }
         session().setPort(peer->port());
+        // The port-1255 interface is asked only where a test starts one (setHeosPort).
+        session().setHeosPort(0);
         form->ui.edIPAddr->setText(QStringLiteral("127.0.0.1"));
     }
 

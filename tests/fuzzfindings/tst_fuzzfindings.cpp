@@ -1,5 +1,6 @@
 // Every input the fuzz targets ever failed on, and their seed corpora, through the same checks.
 #include "discoverycheck.h"
+#include "heoscheck.h"
 #include "inputscheck.h"
 #include "numberscheck.h"
 #include "receiveharness.h"
@@ -76,6 +77,14 @@ private slots:
         QFETCH(QString, path);
         QVERIFY(QFile::exists(path));
         const QString problem = checkInputsInput(readInput(path));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void heos_data() { addSavedInputs(QStringLiteral("fuzz_heos")); }
+    void heos() {
+        QFETCH(QString, path);
+        QVERIFY(QFile::exists(path));
+        const QString problem = checkHeosInput(readInput(path));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 

@@ -129,7 +129,7 @@ private slots:
         platform->setActive(true);
     }
 
-    // Two pages after the designed four, built when first shown, in the designed pages' font.
+    // The pages after the designed four, built when first shown, in the designed pages' font.
     void pagesAfterTheDesignedFour() {
         PagesFixture f;
         QTabWidget* pages = f.form->ui.PageControl1;
@@ -137,8 +137,8 @@ private slots:
         for (int i = 0; i < pages->count(); ++i) {
             captions << pages->tabText(i);
         }
-        QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options", "Sound",
-                                        "Zones"}));
+        QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options",
+                                        "Now Playing", "Sound", "Zones"}));
         QVERIFY(!f.form->findChild<SoundPage*>());
         QVERIFY(!f.form->findChild<ZonesPage*>());
 

@@ -112,4 +112,19 @@ inline constexpr Word QuerySleep("SLP?");
 inline constexpr Word QueryInputNames("SSFUN ?");  // answered "SSFUN<code> <name>"..."SSFUN END"
 inline constexpr Word QueryInputUse("SSSOD ?");    // answered "SSSOD<code> USE|DEL"..."SSSOD END"
 
+// The port-1255 interface of receivers from about 2016 on: each command is a URL, sent as one
+// line ended by CR LF. The ones that end in "=" are followed by the player's id.
+namespace heos {
+inline constexpr Word EventsOff("heos://system/register_for_change_events?enable=off");
+inline constexpr Word EventsOn("heos://system/register_for_change_events?enable=on");
+inline constexpr Word HeartBeat("heos://system/heart_beat");
+inline constexpr Word GetPlayers("heos://player/get_players");
+inline constexpr Word GetNowPlayingMedia("heos://player/get_now_playing_media?pid=");
+inline constexpr Word GetPlayState("heos://player/get_play_state?pid=");
+inline constexpr Word SetPlayState("heos://player/set_play_state?pid=");  // then "&state=" word
+inline constexpr Word StateArgument("&state=");
+inline constexpr Word PlayNext("heos://player/play_next?pid=");
+inline constexpr Word PlayPrevious("heos://player/play_previous?pid=");
+}  // namespace heos
+
 }  // namespace cmd

@@ -10,7 +10,17 @@
 #include <algorithm>
 #include <utility>
 
-ReceiverSession::ReceiverSession(QObject* parent) : QObject(parent), link_(this), probe_(this) {
+namespace {
+// Where a receiver before about 2016 keeps the cover of what its network source plays.
+constexpr QLatin1StringView DisplayCoverPath("/NetAudio/art.asp-jpg");
+}  // namespace
+
+ReceiverSession::ReceiverSession(QObject* parent)
+    : QObject(parent),
+      heosTalk_(nowPlaying_, [this](const QString& text) { log(text); }),
+      heosLink_(heosTalk_),
+      link_(this),
+      probe_(this) {
     pollTimer_.setInterval(PollIntervalMs);
     connect(&pollTimer_, &QTimer::timeout, this, &ReceiverSession::TimerTimer);
     for (QTimer* timer : {&commandPause_, &linePace_, &queryPace_, &tuning_}) {
@@ -32,6 +42,23 @@ ReceiverSession::ReceiverSession(QObject* parent) : QObject(parent), link_(this)
         if (tuning_.isActive() && (what & ReceiverState::Source) &&
             state_.currentSource() == srcTuner) {
             tuningWaitOver();
+        }
+    });
+    connect(&state_, &ReceiverState::changed, this, [this](ReceiverState::Changes what) {
+        if (what & ReceiverState::DisplayPage) {
+            nowPlayingFromDisplay();
+        }
+        if (what & (ReceiverState::Controls | ReceiverState::Link)) {
+            displayControls();
+        }
+    });
+    connect(&heosLink_, &HeosLink::logLine, this, &ReceiverSession::log);
+    connect(&heosLink_, &HeosLink::upChanged, this, [this](bool up) {
+        if (!up) {
+            // The display's rows (if the receiver sends them) speak again.
+            nowPlaying_.clear();
+            nowPlayingFromDisplay();
+            displayControls();
         }
     });
     connect(&link_, &ReceiverLink::readDone, this, &ReceiverSession::readDone);
@@ -128,6 +155,14 @@ void ReceiverSession::linkEstablished() {
     }
     link_.established(linkAddress_, ReceiverPort);
     state_.setLinkUp(true);
+    // The port-1255 interface is asked at every connect; one that answered stays.
+    if (heosLink_.address() != linkAddress_) {
+        heosLink_.close();
+        nowPlaying_.clear();
+    }
+    if (heosPort_ != 0 && !heosLink_.isUp() && !heosLink_.isOpening()) {
+        heosLink_.open(linkAddress_, heosPort_);
+    }
 }
 
 void ReceiverSession::endLink(int error) {
@@ -182,6 +217,7 @@ void ReceiverSession::shutdown() {
         current_ = nullptr;
     }
     probe_.abandon();
+    heosLink_.close();
     link_.stopReconnecting();
     QThread::msleep(150);
     link_.close();
@@ -734,4 +770,81 @@ void ReceiverSession::tuningWaitOver() {
         emit tuningDone();
     };
     enqueueSteps(steps, tuningCaller_);
+}
+
+// --- Now playing ---
+
+void ReceiverSession::nowPlayingFromDisplay() {
+    if (interfacePlayer()) {
+        return;
+    }
+    const std::array<QString, 9>& rows = state_.nseLines();
+    if (rows[0] != QLatin1String("NSE0Now Playing")) {
+        return;  // a menu or a list: what played before is kept
+    }
+    // Rows 1 to 8 begin with an attribute byte after "NSEn".
+    NowPlaying::Media media;
+    media.title = rows[1].mid(5);
+    media.artist = rows[2].mid(5);
+    media.album = rows[4].mid(5);
+    QUrl cover;
+    if (!linkAddress_.isEmpty() && coverArtPort_ != 0) {
+        cover.setScheme(QStringLiteral("http"));
+        cover.setHost(linkAddress_);
+        cover.setPort(coverArtPort_);
+        cover.setPath(DisplayCoverPath);
+    }
+    nowPlaying_.setMedia(NowPlaying::Origin::Display, media,
+                         media.title.isEmpty() ? QUrl() : cover);
+    displayControls();
+}
+
+void ReceiverSession::displayControls() {
+    if (interfacePlayer()) {
+        return;
+    }
+    const bool possible = state_.linkUp() && state_.transportPossible();
+    nowPlaying_.setControls(possible, possible, possible, possible);
+}
+
+bool ReceiverSession::sendPlayState(NowPlaying::PlayState playState) {
+    if (!interfacePlayer()) {
+        return false;
+    }
+    heosLink_.send(heosTalk_.setPlayStateCommand(playState));
+    return true;
+}
+
+void ReceiverSession::nowPlayingPrevious(Caller caller) {
+    if (interfacePlayer()) {
+        heosLink_.send(heosTalk_.previousCommand());
+    } else {
+        previous(caller);
+    }
+}
+
+void ReceiverSession::nowPlayingPlayPause(Caller caller) {
+    if (interfacePlayer()) {
+        sendPlayState(nowPlaying_.playState() == NowPlaying::PlayState::Play
+                          ? NowPlaying::PlayState::Pause
+                          : NowPlaying::PlayState::Play);
+    } else if (state_.playing()) {
+        stop(caller);  // the network display's sources have no pause
+    } else {
+        play(caller);
+    }
+}
+
+void ReceiverSession::nowPlayingStop(Caller caller) {
+    if (!sendPlayState(NowPlaying::PlayState::Stop)) {
+        stop(caller);
+    }
+}
+
+void ReceiverSession::nowPlayingNext(Caller caller) {
+    if (interfacePlayer()) {
+        heosLink_.send(heosTalk_.nextCommand());
+    } else {
+        next(caller);
+    }
 }

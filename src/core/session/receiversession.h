@@ -1,6 +1,9 @@
 #pragma once
 
 #include "extraqueries.h"
+#include "heoslink.h"
+#include "heosprotocol.h"
+#include "nowplaying.h"
 #include "pinghost.h"
 #include "receiverlink.h"
 #include "receiverstate.h"
@@ -42,10 +45,21 @@ public:
 
     ReceiverState& state() { return state_; }
     const ReceiverState& state() const { return state_; }
+    // What the receiver plays, from its network display or its port-1255 interface.
+    NowPlaying& nowPlaying() { return nowPlaying_; }
+    const NowPlaying& nowPlaying() const { return nowPlaying_; }
 
     // --- Settings ---
     void setPort(quint16 port) { ReceiverPort = port; }
     quint16 port() const { return ReceiverPort; }
+    // The receiver's port-1255 interface (0: never asked) and its web server's port, where
+    // older receivers keep the cover.
+    void setHeosPort(quint16 port) { heosPort_ = port; }
+    quint16 heosPort() const { return heosPort_; }
+    void setCoverArtPort(quint16 port) { coverArtPort_ = port; }
+    quint16 coverArtPort() const { return coverArtPort_; }
+    // The port-1255 connection is up.
+    bool heosUp() const { return heosLink_.isUp(); }
     void setAutoReconnect(bool on) { link_.setAutoReconnect(on); }
     bool autoReconnects() const { return link_.autoReconnects(); }
     // Tests run the reconnect schedule faster: this many milliseconds make one of its seconds.
@@ -101,6 +115,14 @@ public:
     void random(Caller caller = Caller::Window);
     void tuneUp(Caller caller = Caller::Window);
     void tuneDown(Caller caller = Caller::Window);
+    // The "Now Playing" buttons: through the port-1255 interface while it is up and knows the
+    // receiver's player, else the transport commands above.
+    void nowPlayingPrevious(Caller caller = Caller::Window);
+    void nowPlayingPlayPause(Caller caller = Caller::Window);
+    void nowPlayingStop(Caller caller = Caller::Window);
+    void nowPlayingNext(Caller caller = Caller::Window);
+    // Sets the play state through the port-1255 interface; false when it is not up.
+    bool sendPlayState(NowPlaying::PlayState state);
     // A key of the network display ("NS90", ...), with the page asked again after it.
     void displayKey(const QString& command, Caller caller = Caller::Window);
     void displayEnter(Caller caller = Caller::Window);
@@ -190,8 +212,17 @@ private:
     void endLink(int error);
     void reconnected(int attempt);
     void tuningWaitOver();
+    // Now playing from the network display's rows, while no port-1255 player is known.
+    void nowPlayingFromDisplay();
+    void displayControls();
+    bool interfacePlayer() const { return heosLink_.isUp() && heosTalk_.pid().has_value(); }
 
     ReceiverState state_;
+    NowPlaying nowPlaying_;
+    heos::Conversation heosTalk_;
+    HeosLink heosLink_;
+    quint16 heosPort_ = 1255;
+    quint16 coverArtPort_ = 80;
     ReceiverLink link_;
     ExtraQueries extraQueries_;
     PingProbe probe_;
