@@ -22,6 +22,8 @@ enum class SettingKey {
     ReleaseInfoUrl,
     DiscoveryAddress,
     DiscoveryPort,
+    CloseToTray,
+    ShowNotes,
     NumberOfKeys  // not a key: how many there are
 };
 
@@ -51,6 +53,9 @@ inline constexpr SettingDefinition SettingDefinitions[] = {
      "http://www.merido.org/plen_release_info.html", 0},
     {SettingKey::DiscoveryAddress, "Options", "Discovery_Address", SsdpDefaultAddress, 0},
     {SettingKey::DiscoveryPort, "Options", "Discovery_Port", nullptr, SsdpDefaultPort},
+    // Written by the tray menu when its entry is ticked or cleared.
+    {SettingKey::CloseToTray, "Options", "Close_To_Tray", nullptr, 0},
+    {SettingKey::ShowNotes, "Options", "Show_Notes", nullptr, 1},
 };
 
 constexpr const SettingDefinition& settingDefinition(SettingKey key) {

@@ -19,6 +19,7 @@ inline constexpr Word MuteOn("MUON");
 inline constexpr Word MuteOff("MUOFF");
 
 // Sources; the three tuner bands first select the tuner.
+inline constexpr Word SourceSelect("SI");  // followed by an input's code: "SISAT/CBL"
 inline constexpr Word SourceCD("SICD");
 inline constexpr Word SourceUSB("SIUSB");
 inline constexpr Word SourceServer("SISERVER");
