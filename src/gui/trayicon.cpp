@@ -23,21 +23,25 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::start(const QString& settingsFile, const QString& programPath) {
-    if (menu_) {
+    if (started_) {
         return;
     }
+    started_ = true;
     settingsFile_ = settingsFile;
     programPath_ = programPath;
-    buildMenu();
     IniStore ini;
     ini.load(settingsFile_);
-    closeToTray_->setChecked(readSettingBool(ini, SettingKey::CloseToTray));
-    showNotes_->setChecked(readSettingBool(ini, SettingKey::ShowNotes));
-    startAtLogin_->setChecked(merido::autostartEnabled());
+    closeToTray_ = readSettingBool(ini, SettingKey::CloseToTray);
+    showNotes_ = readSettingBool(ini, SettingKey::ShowNotes);
+    const bool watcher = StatusNotifierItem::watcherPresent();
+    if (!watcher && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        return;  // no tray: no menu either
+    }
+    buildMenu();
     connect(&state_, &ReceiverState::changed, this, &TrayIcon::redraw);
     redraw(ReceiverState::Changes::fromInt(~0u));
 
-    if (StatusNotifierItem::watcherPresent()) {
+    if (watcher) {
         item_ = new StatusNotifierItem(menu_);
         item_->setIcon(merido::appIcon());
         item_->setToolTip(toolTipText());
@@ -74,11 +78,7 @@ bool TrayIcon::isShown() const {
 }
 
 bool TrayIcon::keepsRunningWhenClosed() const {
-    return isShown() && closeToTray_->isChecked();
-}
-
-bool TrayIcon::showsNotes() const {
-    return !showNotes_ || showNotes_->isChecked();
+    return isShown() && closeToTray_;
 }
 
 void TrayIcon::buildMenu() {
@@ -97,25 +97,31 @@ void TrayIcon::buildMenu() {
     // The receiver's quick select presets, once the session knows them, go here: a submenu after
     // "Input", before "Show MERIDO".
     menu_->addSeparator();
-    showWindow_ = menu_->addAction(QStringLiteral("Show MERIDO"), this, [this] { window_.show(); });
-    closeToTray_ = menu_->addAction(QStringLiteral("Keep Running in the Tray When Closed"));
-    closeToTray_->setCheckable(true);
-    connect(closeToTray_, &QAction::triggered, this,
-            [this](bool on) { writeOption(int(SettingKey::CloseToTray), on); });
-    showNotes_ = menu_->addAction(QStringLiteral("Show Notes"));
-    showNotes_->setCheckable(true);
-    connect(showNotes_, &QAction::triggered, this, [this](bool on) {
+    menu_->addAction(QStringLiteral("Show MERIDO"), this, [this] { window_.show(); });
+    QAction* closeToTray = menu_->addAction(QStringLiteral("Keep Running in the Tray When Closed"));
+    closeToTray->setCheckable(true);
+    closeToTray->setChecked(closeToTray_);
+    connect(closeToTray, &QAction::triggered, this, [this](bool on) {
+        closeToTray_ = on;
+        writeOption(int(SettingKey::CloseToTray), on);
+    });
+    QAction* showNotes = menu_->addAction(QStringLiteral("Show Notes"));
+    showNotes->setCheckable(true);
+    showNotes->setChecked(showNotes_);
+    connect(showNotes, &QAction::triggered, this, [this](bool on) {
+        showNotes_ = on;
         writeOption(int(SettingKey::ShowNotes), on);
         emit showNotesChanged(on);
     });
     startAtLogin_ = menu_->addAction(QStringLiteral("Start at Login"));
     startAtLogin_->setCheckable(true);
+    startAtLogin_->setChecked(merido::autostartEnabled());
     connect(startAtLogin_, &QAction::triggered, this, &TrayIcon::setStartAtLogin);
     // The entry is the file's: another program may have added or removed it meanwhile.
     connect(menu_, &QMenu::aboutToShow, this,
             [this] { startAtLogin_->setChecked(merido::autostartEnabled()); });
     menu_->addSeparator();
-    quit_ = menu_->addAction(QStringLiteral("Quit"), this, [this] { window_.quit(); });
+    menu_->addAction(QStringLiteral("Quit"), this, [this] { window_.quit(); });
 }
 
 void TrayIcon::fillInputs() {

@@ -35,14 +35,14 @@ public:
     TrayIcon(ReceiverSession& session, TrayWindow window, QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    // Builds the menu and shows the icon where a tray exists; the options are read from the
-    // settings file, and written to it when the menu changes them.
+    // Reads the options from the settings file and, where a tray exists, builds the menu and
+    // shows the icon; the menu writes the options to the file when it changes them.
     void start(const QString& settingsFile, const QString& programPath);
     // An icon is in a tray (or registered with the desktop's watcher).
     bool isShown() const;
     // Closing the main window only hides it.
     bool keepsRunningWhenClosed() const;
-    bool showsNotes() const;
+    bool showsNotes() const { return showNotes_; }
     QString toolTipText() const;
     QMenu* menu() const { return menu_; }
 
@@ -72,13 +72,12 @@ private:
     QAction* standby_ = nullptr;
     QAction* mute_ = nullptr;
     QMenu* inputs_ = nullptr;
-    QAction* showWindow_ = nullptr;
-    QAction* closeToTray_ = nullptr;
-    QAction* showNotes_ = nullptr;
     QAction* startAtLogin_ = nullptr;
-    QAction* quit_ = nullptr;
 
     StatusNotifierItem* item_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     int wheelRest_ = 0;  // part of a notch from a fine-grained wheel
+    bool started_ = false;
+    bool closeToTray_ = false;
+    bool showNotes_ = true;
 };
