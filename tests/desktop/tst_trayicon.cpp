@@ -20,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -338,15 +339,17 @@ private slots:
         QVERIFY(client().connect(t.item, StatusNotifierItem::ItemPath,
                                  StatusNotifierItem::ItemInterface, QStringLiteral("NewToolTip"),
                                  this, SLOT(countSignal())));
+        const auto unlisten = qScopeGuard([&] {
+            client().disconnect(t.item, StatusNotifierItem::ItemPath,
+                                StatusNotifierItem::ItemInterface, QStringLiteral("NewToolTip"),
+                                this, SLOT(countSignal()));
+        });
         signals_ = 0;
         QVERIFY(t.f->connectAndHoldTimer());
         t.f->setSource(srcUndefined);
         t.f->deliver(lines);
         QCOMPARE(t.toolTipTitle(), toolTip);
         QTRY_VERIFY(signals_ > 0);
-        QVERIFY(client().disconnect(t.item, StatusNotifierItem::ItemPath,
-                                    StatusNotifierItem::ItemInterface, QStringLiteral("NewToolTip"),
-                                    this, SLOT(countSignal())));
     }
 
     // One notch is one step; a fine wheel's parts add up to a notch; a sideways wheel does
@@ -483,6 +486,11 @@ private slots:
         QVERIFY(client().connect(t.item, StatusNotifierItem::MenuPath,
                                  QString::fromLatin1(DBusMenuExporter::Interface),
                                  QStringLiteral("LayoutUpdated"), this, SLOT(countSignal())));
+        const auto unlisten = qScopeGuard([&] {
+            client().disconnect(t.item, StatusNotifierItem::MenuPath,
+                                QString::fromLatin1(DBusMenuExporter::Interface),
+                                QStringLiteral("LayoutUpdated"), this, SLOT(countSignal()));
+        });
         signals_ = 0;
         QVERIFY(t.f->connectAndHoldTimer());
         t.f->setSource(srcUndefined);
@@ -494,9 +502,6 @@ private slots:
         QCOMPARE(property("Mute", "toggle-state").toInt(), 1);
         QCOMPARE(labels(*TrayFixture::find(menu, QStringLiteral("Input"))),
                  (QStringList{"CD", "TUNER", "USB", "IRADIO", "SERVER", "SAT/CBL"}));
-        QVERIFY(client().disconnect(t.item, StatusNotifierItem::MenuPath,
-                                    QString::fromLatin1(DBusMenuExporter::Interface),
-                                    QStringLiteral("LayoutUpdated"), this, SLOT(countSignal())));
     }
 
     // A click the panel reports goes through the session's send path.
@@ -532,6 +537,12 @@ private slots:
         QVERIFY(client().connect(
             t.item, StatusNotifierItem::MenuPath, QString::fromLatin1(DBusMenuExporter::Interface),
             QStringLiteral("ItemsPropertiesUpdated"), this, SLOT(countSignal())));
+        const auto unlisten = qScopeGuard([&] {
+            client().disconnect(t.item, StatusNotifierItem::MenuPath,
+                                QString::fromLatin1(DBusMenuExporter::Interface),
+                                QStringLiteral("ItemsPropertiesUpdated"), this,
+                                SLOT(countSignal()));
+        });
         signals_ = 0;
         QVERIFY(t.click(QStringLiteral("Keep Running in the Tray When Closed")));
         QTRY_VERIFY(t.settingsText().contains(QStringLiteral("Close_To_Tray=1")));
@@ -551,9 +562,6 @@ private slots:
         QVERIFY(merido::autostartIsCurrent(QCoreApplication::applicationFilePath()));
         QVERIFY(t.click(QStringLiteral("Start at Login")));
         QTRY_VERIFY(!QFile::exists(entry));
-        QVERIFY(client().disconnect(
-            t.item, StatusNotifierItem::MenuPath, QString::fromLatin1(DBusMenuExporter::Interface),
-            QStringLiteral("ItemsPropertiesUpdated"), this, SLOT(countSignal())));
     }
 
     // With the option on, closing the window hides it and the link stays; "Quit" ends the
