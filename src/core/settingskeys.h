@@ -24,6 +24,8 @@ enum class SettingKey {
     DiscoveryPort,
     HeosPort,
     CoverArtPort,
+    CloseToTray,
+    ShowNotes,
     NumberOfKeys  // not a key: how many there are
 };
 
@@ -57,6 +59,9 @@ inline constexpr SettingDefinition SettingDefinitions[] = {
     // older receivers keep the cover of what plays.
     {SettingKey::HeosPort, "Options", "HEOS_Port", nullptr, 1255},
     {SettingKey::CoverArtPort, "Options", "Cover_Art_Port", nullptr, 80},
+    // Written by the tray menu when its entry is ticked or cleared.
+    {SettingKey::CloseToTray, "Options", "Close_To_Tray", nullptr, 0},
+    {SettingKey::ShowNotes, "Options", "Show_Notes", nullptr, 1},
 };
 
 constexpr const SettingDefinition& settingDefinition(SettingKey key) {

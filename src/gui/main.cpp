@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
@@ -65,6 +66,8 @@ int main(int argc, char* argv[]) {
     if (merido::startsHidden(arguments)) {
         Form1.startHidden();
         merido::startupMark("started hidden");
+        // The tray icon is the only way to the window: it comes right after start-up.
+        QTimer::singleShot(0, &Form1, [&program] { program.startDesktop(); });
         return app.exec();
     }
     Form1.show();

@@ -1,12 +1,45 @@
 #include "program.h"
 
 #include "accessibility.h"
+#include "afterfirstpaint.h"
 #include "programend.h"
 #include "startuptrace.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 
 namespace merido {
+
+// With the tray's "Keep Running in the Tray When Closed", closing the main window hides it and
+// leaves the link as it is; the tray's "Quit" closes it for good.
+class CloseToTray : public QObject {
+public:
+    CloseToTray(TForm1& window, const TrayIcon& tray)
+        : QObject(&window), window_(window), tray_(tray) {
+        window.installEventFilter(this);
+    }
+
+    void quit() {
+        quitting_ = true;
+        window_.close();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Close && !quitting_ &&
+            tray_.keepsRunningWhenClosed()) {
+            event->ignore();
+            window_.hide();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TForm1& window_;
+    const TrayIcon& tray_;
+    bool quitting_ = false;
+};
 
 namespace {
 
@@ -34,7 +67,7 @@ private:
     MprisService& media_;
 };
 
-WindowActions windowActions(TForm1& window) {
+WindowActions windowActions(TForm1& window, CloseToTray*& closer) {
     WindowActions actions;
     actions.raise = [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
@@ -42,7 +75,17 @@ WindowActions windowActions(TForm1& window) {
         window.raise();
         window.activateWindow();
     };
-    actions.quit = [&window] { window.close(); };
+    // Quit ends the program also where closing the window would only hide it.
+    actions.quit = [&closer] { closer->quit(); };
+    return actions;
+}
+
+TrayWindow trayWindow(TForm1& window, CloseToTray*& closer) {
+    TrayWindow actions;
+    actions.shown = [&window] { return window.isVisible() && !window.isMinimized(); };
+    actions.show = windowActions(window, closer).raise;
+    actions.hide = [&window] { window.hide(); };
+    actions.quit = [&closer] { closer->quit(); };
     return actions;
 }
 
@@ -53,7 +96,11 @@ StartupMark::StartupMark(const char* phase) {
 }
 
 Program::Program(const QStringList& arguments)
-    : Form1(session), StationForm(&Form1), mediaControls(session, windowActions(Form1)) {
+    : Form1(session),
+      StationForm(&Form1),
+      mediaControls(session, windowActions(Form1, closer_)),
+      tray(session, trayWindow(Form1, closer_)),
+      notes(session.state(), [this] { return Form1.isVisible() && Form1.isActiveWindow(); }) {
     Form1.setWindows(&StationForm, &DebugForm, &CheckUpdateForm);
     QObject::connect(&session, &ReceiverSession::logLine, &DebugForm, &TDebugForm::LogMessage);
     QObject::connect(&session, &ReceiverSession::logCleared, DebugForm.ui.Msgs,
@@ -81,6 +128,19 @@ Program::Program(const QStringList& arguments)
                          }
                      });
     endProgramWhenClosed(Form1);
+    closer_ = new CloseToTray(Form1, tray);
+    QObject::connect(&tray, &TrayIcon::showNotesChanged, &notes, &DesktopNotes::setEnabled);
+    // Not needed for the first picture: the tray waits until the window is on screen.
+    runAfterFirstPaint(&Form1, [this] { startDesktop(); });
+}
+
+void Program::startDesktop() {
+    if (std::exchange(desktopStarted_, true)) {
+        return;
+    }
+    tray.start(Form1.settingsFile(), QCoreApplication::applicationFilePath());
+    notes.setEnabled(tray.showsNotes());
+    startupMark("tray icon started");
 }
 
 }  // namespace merido

@@ -3,14 +3,18 @@
 #include "checkupd.h"
 #include "coverartfetch.h"
 #include "debug.h"
+#include "desktopnotes.h"
 #include "mainunit.h"
 #include "mprisservice.h"
 #include "receiversession.h"
 #include "station.h"
+#include "trayicon.h"
 
 #include <QStringList>
 
 namespace merido {
+
+class CloseToTray;
 
 // Prints a start-up mark when it is constructed, so that the program's parts below are timed one
 // by one as they are created.
@@ -20,8 +24,9 @@ struct StartupMark {
 
 // The whole program as it starts, wired one way for the real start and for every test: the
 // receiver session, the four windows (created hidden, in this order, the first one the main
-// window), the desktop's media controls and the keys and names for assistive technology.
-// Closing the main window ends the event loop.
+// window), the desktop's media controls, the tray icon and on-screen notes, and the keys and names
+// for assistive technology. Closing the main window ends the event loop, unless the tray keeps
+// the program running.
 class Program {
 public:
     // The arguments as the process got them, without the program's name.
@@ -58,9 +63,18 @@ public:
     MprisService mediaControls;
     // The cover of what plays, fetched once per title from where the receiver keeps it.
     CoverArtFetch coverArt;
+    // The tray icon and the on-screen notes: started after the window's first paint, or by
+    // startDesktop() at a hidden start.
+    TrayIcon tray;
+    DesktopNotes notes;
+
+    // Starts the tray icon and the notes (once; the window's settings have been read).
+    void startDesktop();
 
 private:
     quint64 coverAsked_ = 0;
+    CloseToTray* closer_ = nullptr;  // owned by the window
+    bool desktopStarted_ = false;
 };
 
 }  // namespace merido

@@ -1,10 +1,14 @@
 #include "starthidden.h"
 
+#include "statusnotifieritem.h"
+
+#include <QSystemTrayIcon>
+
 namespace merido {
 
 bool trayAvailable() {
-    // The program has no tray icon of its own yet: a hidden window could not be brought back.
-    return false;
+    // The program's own tray item where the desktop has a watcher for it, else the toolkit's.
+    return StatusNotifierItem::watcherPresent() || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 bool startsHidden(const QStringList& arguments) {

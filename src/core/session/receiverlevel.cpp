@@ -30,3 +30,9 @@ QString ReceiverLevel::decibelText() const {
 double ReceiverLevel::scaleValue() const {
     return minimum ? 0.0 : tenths / 10.0;
 }
+
+QString ReceiverLevel::digitsOf(int tenths) {
+    const int halves = std::clamp(tenths, 0, TopTenths) / 5;
+    const QString whole = QStringLiteral("%1").arg(halves / 2, 2, 10, QLatin1Char('0'));
+    return halves % 2 ? whole + QLatin1Char('5') : whole;
+}

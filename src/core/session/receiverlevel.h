@@ -18,6 +18,9 @@ struct ReceiverLevel {
     static std::optional<ReceiverLevel> fromDigits(const QByteArray& digits);
     // "-35.5 dB", "0.0 dB", "+0.5 dB", at most "+18.0 dB"; "---" for the minimum.
     QString decibelText() const;
+    // The digits a command sets a level with: two for a whole value ("52"), three with a half
+    // ("515"); tenths are taken to the half below.
+    static QString digitsOf(int tenths);
     // On the receiver's 0 to 98 scale, half steps included; the minimum is 0, the top 98.
     double scaleValue() const;
 

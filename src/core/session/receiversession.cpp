@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -39,6 +40,9 @@ ReceiverSession::ReceiverSession(QObject* parent)
     connect(&queryPace_, &QTimer::timeout, this, &ReceiverSession::sendNextQuery);
     connect(&tuning_, &QTimer::timeout, this, &ReceiverSession::tuningWaitOver);
     connect(&state_, &ReceiverState::changed, this, [this](ReceiverState::Changes what) {
+        if (what & ReceiverState::Volume) {
+            unreportedNotches_ = 0;  // the receiver's own word on the level counts from here
+        }
         if (tuning_.isActive() && (what & ReceiverState::Source) &&
             state_.currentSource() == srcTuner) {
             tuningWaitOver();
@@ -146,6 +150,7 @@ void ReceiverSession::connectTurn() {
 }
 
 void ReceiverSession::linkEstablished() {
+    unreportedNotches_ = 0;
     state_.setConnectStatus(QStringLiteral("CONNECTED"), ReceiverState::PanelColour::Green);
     state_.linkEstablished();
     extraQueries_.restart();
@@ -574,6 +579,69 @@ void ReceiverSession::setMasterVolume(int level, Caller caller) {
     job->caller = caller;
     job->volume = true;
     enqueue(job);
+}
+
+std::function<void(bool)> ReceiverSession::stepSent(int step) {
+    return [this, step](bool sent) {
+        if (sent) {
+            unreportedNotches_ += step;
+        }
+        state_.setNeedVolume(true);
+    };
+}
+
+void ReceiverSession::scrollVolume(int notches, Caller caller) {
+    if (notches == 0) {
+        return;
+    }
+    // A notch that finds the link free is one step, at once.
+    if (std::abs(notches) == 1 && !current_ && !InTimer && queue_.isEmpty()) {
+        enqueueSteps({{notches > 0 ? cmd::VolumeUp : cmd::VolumeDown, stepSent(notches)}}, caller);
+        return;
+    }
+    if (!queue_.isEmpty() && queue_.last()->notches != 0 && queue_.last()->caller == caller) {
+        queue_.last()->notches += notches;
+        return;
+    }
+    auto* job = new Job;
+    job->caller = caller;
+    job->notches = notches;
+    job->plan = [this, job] { return scrollSteps(job->notches); };
+    enqueue(job);
+}
+
+QList<ReceiverSession::Step> ReceiverSession::scrollSteps(int notches) {
+    constexpr int TenthsPerNotch = 5;
+    constexpr int MaxSteps = 10;  // without a reported level, a fast wheel's burst is bounded
+    if (notches == 0) {
+        return {};  // as many notches down as up
+    }
+    const std::optional<ReceiverLevel> level = state_.masterVolume();
+    if (!level) {
+        // No level to add to: the notches go as steps.
+        const int sign = notches > 0 ? 1 : -1;
+        QList<Step> steps;
+        for (int i = 0; i < std::min(std::abs(notches), MaxSteps); ++i) {
+            steps.append({sign > 0 ? cmd::VolumeUp : cmd::VolumeDown, stepSent(sign)});
+        }
+        return steps;
+    }
+    const int reported = level->minimum ? 0 : level->tenths;
+    int top = ReceiverLevel::TopTenths;
+    if (const std::optional<ReceiverLevel> limit = state_.volumeLimit(); limit && !limit->minimum) {
+        top = std::min(top, limit->tenths);
+    }
+    const int target =
+        std::clamp(reported + TenthsPerNotch * (unreportedNotches_ + notches), 0, top);
+    const QString line = cmd::VolumeSet + ReceiverLevel::digitsOf(target);
+    return {{line, [this, target, reported](bool sent) {
+                 if (sent) {
+                     // The level sent is what the next notches add to, until the receiver
+                     // reports its own.
+                     unreportedNotches_ = (target - reported) / TenthsPerNotch;
+                 }
+                 state_.setNeedVolume(true);
+             }}};
 }
 
 void ReceiverSession::toggleMute(Caller caller) {

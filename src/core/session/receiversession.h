@@ -75,6 +75,8 @@ public:
     // let go.
     void shutdown();
     bool hasSocket() const { return link_.hasSocket(); }
+    // Where the link is, or was last, made.
+    QString address() const { return linkAddress_; }
     QByteArray partialLine() const { return link_.partialLine(); }
 
     // --- The send path ---
@@ -99,6 +101,11 @@ public:
     void volumeDown(Caller caller = Caller::Window);
     // The level on the receiver's 0 to 98 scale. A level not yet sent is replaced by a newer one.
     void setMasterVolume(int level, Caller caller = Caller::Window);
+    // A wheel turned by whole notches, up when positive. One notch that finds the link free goes
+    // out as one step ("MVUP", "MVDOWN"); the notches that come while a command or a tick holds
+    // the link are summed and go out as one level: the last reported level, plus 0.5 dB for each
+    // of them and for each step sent since that report, never above the reported limit.
+    void scrollVolume(int notches, Caller caller = Caller::Window);
     void toggleMute(Caller caller = Caller::Window);
     void standby(Caller caller = Caller::Window);
     // A source button: "SICD", "SIUSB", "SISERVER", "SIIRADIO".
@@ -175,6 +182,7 @@ private:
         bool connect = false;  // Connect's own turn: the new link, then "PWON"
         QString address;
         bool volume = false;  // a level the desktop set; a newer one replaces it until it starts
+        int notches = 0;      // a wheel's notches; more are added to it until it starts
         QList<Step> steps;
     };
 
@@ -182,6 +190,9 @@ private:
     void enqueueSteps(QList<Step> steps, Caller caller);
     void enqueuePlan(std::function<QList<Step>()> plan, Caller caller);
     static QList<Step> stepsOf(const QStringList& lines);
+    QList<Step> scrollSteps(int notches);
+    // What follows a wheel's step ("MVUP" +1, "MVDOWN" -1) once it has gone out or failed.
+    std::function<void(bool)> stepSent(int step);
     // After the pause before a command, `then` runs.
     void afterCommandPause(std::function<void()> then);
     // Starts the next queued command when neither a tick nor a command is under way.
@@ -246,6 +257,9 @@ private:
     bool connectQueued_ = false;
     QElapsedTimer sinceStart_;
     qint64 nextLineNotBeforeMs_ = 0;
+
+    // Half-decibel steps sent by the wheel since the receiver last reported its level.
+    int unreportedNotches_ = 0;
 
     // The link's history.
     bool closed_ = false;
