@@ -111,11 +111,15 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port."),
                                         QStringLiteral("port"), QStringLiteral("2323"));
     const QCommandLineOption makeOption(QStringLiteral("make"),
-                                        QStringLiteral("Receiver make: marantz or denon."),
+                                        QStringLiteral("Receiver make: marantz (smart select) or "
+                                                       "denon (quick select)."),
                                         QStringLiteral("make"), QStringLiteral("marantz"));
     const QCommandLineOption noZone2Option(
         QStringLiteral("no-zone2"),
         QStringLiteral("No second zone: every Z2 command and query goes unanswered."));
+    const QCommandLineOption dialogueEnhancerOption(
+        QStringLiteral("dialogue-enhancer"),
+        QStringLiteral("A dialogue enhancer (PSDEH) instead of a dialogue level (PSDIL)."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print what the receiver receives."));
     const QCommandLineOption ssdpPortOption(
@@ -127,8 +131,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral("friendly-name"),
         QStringLiteral("The receiver's name in its device description."), QStringLiteral("name"),
         QStringLiteral("Living Room"));
-    parser.addOptions({listenOption, portOption, makeOption, noZone2Option, verboseOption,
-                       ssdpPortOption, friendlyNameOption});
+    parser.addOptions({listenOption, portOption, makeOption, noZone2Option, dialogueEnhancerOption,
+                       verboseOption, ssdpPortOption, friendlyNameOption});
     const QCommandLineOption modelOption(
         QStringLiteral("model"),
         QStringLiteral("Receiver generation: 2010 (network display, the default) or 2020 "
@@ -244,6 +248,7 @@ int main(int argc, char* argv[]) {
     SimulatedState state = simulator.state();
     state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
     state.hasZone2 = !parser.isSet(noZone2Option);
+    state.dialogueEnhancer = parser.isSet(dialogueEnhancerOption);
     if (current) {
         state.model = ReceiverModel::Receiver2020;
         state.source = "NET";  // playing from the streaming platform

@@ -196,7 +196,7 @@ bool SimulatedReceiver::answerQuery(const QByteArray& line, QList<QByteArray>& o
         out.append(zone2StatusLines());
     } else if (line == "Z2MU?" && state_.hasZone2) {
         out.append(state_.zone2Muted ? "Z2MUON" : "Z2MUOFF");
-    } else {
+    } else if (!answerAudioQuery(line, out)) {
         return false;
     }
     return true;
@@ -251,8 +251,14 @@ bool SimulatedReceiver::applyCommand(const QByteArray& line, QList<QByteArray>& 
     if (line.startsWith("SI")) {
         return applySource(line.mid(2), out);
     }
+    if (line.startsWith("MS" + quickSelectWord())) {
+        return applyQuickSelect(line.mid(2), out);
+    }
     if (line.startsWith("MS")) {
         return applySoundMode(line.mid(2), out);
+    }
+    if (line.startsWith("PS") || line.startsWith("ECO") || line.startsWith("MN")) {
+        return applyAudio(line, out);
     }
     if (line.startsWith("SLP")) {
         return applySleep(line.mid(3), out);
@@ -382,13 +388,6 @@ void SimulatedReceiver::applyDisc(const QByteArray& line, QList<QByteArray>& out
 
 // A mode change is reported as the present mode once more, then the new one.
 bool SimulatedReceiver::applySoundMode(const QByteArray& word, QList<QByteArray>& out) {
-    // Quick selects recall the user's presets; the receiver confirms the preset, not a mode.
-    static const QList<QByteArray> quickSelects{"QUICK1", "QUICK2", "QUICK3", "QUICK4", "QUICK5"};
-    if (quickSelects.contains(word) ||
-        (word.endsWith(" MEMORY") && quickSelects.contains(word.chopped(7)))) {
-        out.append("MS" + word);
-        return true;
-    }
     QByteArray mode;
     if (word == "LEFT" || word == "RIGHT") {
         const QList<QByteArray>& cycle = soundModeCycle();

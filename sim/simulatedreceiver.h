@@ -52,6 +52,12 @@ private:
     bool applySoundMode(const QByteArray& word, QList<QByteArray>& out);
     bool applySleep(const QByteArray& argument, QList<QByteArray>& out);
     bool applyZone2(const QByteArray& rest, QList<QByteArray>& out);
+    // Quick (smart) select, tone, dialogue, dynamic EQ and volume, ECO, the setup menu: in
+    // simulatedaudio.cpp.
+    bool answerAudioQuery(const QByteArray& line, QList<QByteArray>& out) const;
+    bool applyQuickSelect(const QByteArray& word, QList<QByteArray>& out);
+    bool applyAudio(const QByteArray& line, QList<QByteArray>& out);
+    QByteArray quickSelectWord() const;  // "QUICK", or "SMART" on a Marantz
 
     QList<QByteArray> volumeLines() const;
     QByteArray bandLine() const;

@@ -572,7 +572,10 @@ private slots:
             QTest::mouseClick(press.button, Qt::LeftButton);
             QVERIFY2(eventually(press.shows), qPrintable(press.button->objectName()));
         }
-        QCOMPARE(sim.unknownCommands(), Lines{});
+        // A Marantz knows no quick select's query, asked before smart select's.
+        Lines unknown = sim.unknownCommands();
+        unknown.removeAll("MSQUICK ?");
+        QCOMPARE(unknown, Lines{});
     }
 
     // A receiver without zone 2 never answers Z2? or Z2MU?: each is asked five times, then no
@@ -588,7 +591,7 @@ private slots:
         f.session().setPort(port);
         f.form->btnConnectClick();
 
-        QVERIFY(sim.waitForCommand("Z2?", 15000, 5));
+        QVERIFY(sim.waitForCommand("Z2?", 25000, 5));  // after the other extra queries
         QVERIFY(sim.waitForCommand("Z2MU?", 5000, 5));
         QTest::qWait(1500);  // a few more query ticks
         const Lines asked = sim.receivedCommands();

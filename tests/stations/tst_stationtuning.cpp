@@ -33,8 +33,11 @@ private:
 };
 
 // The poll cycle's queries; they go out between the commands at the timer's pace.
-const QList<QByteArray> PollQueries{"SI?", "BDSTATUS?", "MV?", "MU?",  "TM?", "TFDA?",
-                                    "NSE", "TFAN?",     "MS?", "SLP?", "Z2?", "Z2MU?"};
+const QList<QByteArray> PollQueries{
+    "SI?",       "BDSTATUS?", "MV?",        "MU?",     "TM?",           "TFDA?",
+    "NSE",       "TFAN?",     "MS?",        "SLP?",    "Z2?",           "Z2MU?",
+    "MSQUICK ?", "MSSMART ?", "PSBAS ?",    "PSTRE ?", "PSTONE CTRL ?", "PSDIL ?",
+    "PSDEH ?",   "PSDYNEQ ?", "PSDYNVOL ?", "ECO?",    "MNMEN?"};
 
 // The command lines among the bytes the receiver got, each with its carriage return. Bytes
 // after the last carriage return are kept as they are, so an unterminated line shows.

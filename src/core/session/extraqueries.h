@@ -20,7 +20,8 @@ public:
     QLatin1StringView take(const ReceiverState& state);
     // A new connection: every report is asked again.
     void restart();
-    // The receiver left this report's query unanswered MaxUnanswered times.
+    // The receiver left this report's query (each of its queries) unanswered MaxUnanswered
+    // times.
     bool givenUp(ReceiverState::Report report, const ReceiverState& state) const;
 
 private:

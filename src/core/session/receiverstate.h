@@ -42,17 +42,40 @@ public:
         Zone2Source = 1u << 15,
         Inputs = 1u << 16,         // the inputs the receiver has in use, or their names
         ReportedInput = 1u << 17,  // the input word of the last SI line
+        QuickSelect = 1u << 18,    // the current quick (smart) select, or which of the two
+        Tone = 1u << 19,           // bass, treble, tone control
+        Dialogue = 1u << 20,       // dialogue level or dialogue enhancer
+        DynamicAudio = 1u << 21,   // dynamic EQ, dynamic volume, ECO
+        SetupMenu = 1u << 22,      // the receiver's on-screen menu shown or not
+        Unanswered = 1u << 23,     // a report's query went unanswered too often
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
     // What a new connection forgets until the receiver reports it again.
     static constexpr Changes ForgottenOnConnect{VolumeLimit | SoundMode | SleepTimer | Zone2Power |
                                                 Zone2Volume | Zone2Mute | Zone2Source | Inputs |
-                                                ReportedInput};
+                                                ReportedInput | QuickSelect | Tone | Dialogue |
+                                                DynamicAudio | SetupMenu | Unanswered};
 
     // The receiver's state beyond the designed window's that the poll asks for once per
-    // connection (sound mode, sleep timer, zone 2 and its mute).
-    enum Report { SoundModeReport, SleepReport, Zone2Report, Zone2MuteReport, ReportCount };
+    // connection (sound mode, sleep timer, zone 2 and its mute, quick select, tone, dialogue,
+    // dynamic EQ and volume, ECO, the setup menu).
+    enum Report {
+        SoundModeReport,
+        SleepReport,
+        Zone2Report,
+        Zone2MuteReport,
+        QuickSelectReport,  // quick select or smart select
+        BassReport,
+        TrebleReport,
+        ToneControlReport,
+        DialogueReport,  // dialogue level or dialogue enhancer
+        DynamicEqReport,
+        DynamicVolumeReport,
+        EcoReport,
+        SetupMenuReport,
+        ReportCount
+    };
 
     enum class PanelColour { Red, Green };
 
@@ -98,8 +121,28 @@ public:
     QString zone2VolumeText() const;                      // "-25.0 dB"
     std::optional<bool> zone2Muted() const { return zone2Muted_; }
     QString zone2SourceText() const;  // "CD", "Main zone source"
+    // The quick select the receiver last reported (1 to 5), 0 for none; nullopt while unknown.
+    std::optional<int> quickSelect() const { return quickSelect_; }
+    // The receiver calls its quick selects smart select (its last such line was MSSMART).
+    bool smartSelect() const { return smartSelect_; }
+    // Bass and treble: "0 dB", "-6 dB", "+6 dB"; empty while not reported.
+    QString bassText() const;
+    QString trebleText() const;
+    std::optional<bool> toneControl() const { return toneControl_; }
+    std::optional<bool> dialogueLevelOn() const { return dialogueLevelOn_; }
+    QString dialogueLevelText() const;  // "0 dB", "+3 dB"
+    // The receiver reports a dialogue enhancer (PSDEH) instead of a dialogue level.
+    bool hasDialogueEnhancer() const { return !dialogueEnhancer_.isEmpty(); }
+    QByteArray dialogueEnhancer() const { return dialogueEnhancer_; }  // "OFF", "LOW", ...
+    std::optional<bool> dynamicEq() const { return dynamicEq_; }
+    QByteArray dynamicVolume() const { return dynamicVolume_; }  // "OFF", "LIT", "MED", "HEV"
+    QByteArray eco() const { return eco_; }                      // "ON", "AUTO", "OFF"
+    std::optional<bool> setupMenuOn() const { return setupMenuOn_; }
     // Whether the receiver has reported this since the connect (the poll stops asking then).
     bool reported(Report report) const { return reported_[report]; }
+    // The poll gave up asking for this report: the receiver has no such control. A line that
+    // reports it later still counts (reported() is true then).
+    bool unanswered(Report report) const { return unanswered_[report]; }
     // The receiver's inputs, for the choosers outside the designed window.
     QList<ReceiverInput> inputs() const { return inputs_.inputs(); }
     QString inputName(const QByteArray& code) const { return inputs_.nameOf(code); }
@@ -137,6 +180,8 @@ public:
     void setLinkUp(bool up);
     // Play was asked for (true) or stop (false).
     void setPlaying(bool playing);
+    // The poll gave up asking for the report.
+    void setUnanswered(Report report);
 
 signals:
     void changed(ReceiverState::Changes what);
@@ -146,6 +191,10 @@ private:
     void handleSoundMode(const QByteArray& upper, const QByteArray& line);
     void handleSleep(const QByteArray& upper);
     void handleZone2(const QByteArray& upper, const QByteArray& line);
+    void handleQuickSelect(const QByteArray& upper);
+    void handleAudio(const QByteArray& upper);
+    void handleEco(const QByteArray& upper);
+    void handleSetupMenu(const QByteArray& upper);
     void noteReportedInput(const QByteArray& word);
     void setSource(TSource source);
     void setTransport(bool transport, bool tuning);
@@ -183,7 +232,20 @@ private:
     std::optional<ReceiverLevel> zone2Volume_;
     std::optional<bool> zone2Muted_;
     QString zone2Source_;  // the word after "Z2"
+    std::optional<int> quickSelect_;
+    bool smartSelect_ = false;
+    std::optional<int> bass_;  // as reported: 50 is 0 dB
+    std::optional<int> treble_;
+    std::optional<bool> toneControl_;
+    std::optional<bool> dialogueLevelOn_;
+    std::optional<int> dialogueLevel_;  // 50 is 0 dB
+    QByteArray dialogueEnhancer_;
+    std::optional<bool> dynamicEq_;
+    QByteArray dynamicVolume_;
+    QByteArray eco_;
+    std::optional<bool> setupMenuOn_;
     std::array<bool, ReportCount> reported_{};
+    std::array<bool, ReportCount> unanswered_{};
     bool sourceLineSinceConnect_ = false;
     InputList inputs_;
     QByteArray reportedInput_;
