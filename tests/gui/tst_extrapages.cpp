@@ -1,7 +1,10 @@
-// The pages after the designed four ("Sound", "Zone 2"), the volume bar's level in dB and the
+// The pages after the designed four ("Sound", "Audio", "Zone 2", "Setup"), the volume bar's level
+// in dB and the
 // poll's extra queries, driven through the real widgets against a scripted receiver and the
 // receiver simulator.
+#include "audiopage.h"
 #include "formfixture.h"
+#include "setuppage.h"
 #include "simulatorrunner.h"
 #include "soundpage.h"
 #include "zone2page.h"
@@ -10,6 +13,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 #include <QAccessible>
+#include <QAction>
 #include <QTabBar>
 
 #include <functional>
@@ -30,6 +34,26 @@ struct PagesFixture : FormFixture {
     Zone2Page* showZone2() {
         form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("Zone2Sheet"));
         return form->findChild<Zone2Page*>();
+    }
+    AudioPage* showAudio() {
+        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("AudioSheet"));
+        return form->findChild<AudioPage*>();
+    }
+    SetupPage* showSetup() {
+        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("SetupSheet"));
+        return form->findChild<SetupPage*>();
+    }
+    // Every page after the designed four, built.
+    QList<QWidget*> showAll() { return {showSound(), showAudio(), showZone2(), showSetup()}; }
+    // The page that holds the control `name`, shown.
+    QWidget* showPageOf(const QString& name) {
+        for (QWidget* page : showAll()) {
+            if (page->findChild<QWidget*>(name)) {
+                form->ui.PageControl1->setCurrentWidget(page->parentWidget());
+                return page;
+            }
+        }
+        return nullptr;
     }
 
     // One query tick; what it put on the wire once `expected` has had time to arrive.
@@ -91,6 +115,43 @@ QStringList tabOrder(PagesFixture& f, QWidget* page) {
     return order;
 }
 
+// A toggle of a checkable control: what the receiver reported before, the command the toggle
+// sends (the receiver reports it back as it is) and whether the control then shows checked.
+struct Toggle {
+    QString button;
+    QByteArray before;
+    QByteArray wire;
+    bool checkedAfter;
+};
+QList<Toggle> checkableToggles() {
+    return {
+        {"btnQuick2", "MSQUICK1", "MSQUICK2", true},
+        {"btnQuick1", "MSQUICK1", "MSQUICK1", true},  // recalled again
+        {"btnQuick5", "MSSMART0", "MSSMART5", true},
+        {"btnQuick3", "MSQUICK0", "MSQUICK3", true},
+        {"btnQuick4", "MSQUICK0", "MSQUICK4", true},
+        {"btnToneControl", "PSTONE CTRL OFF", "PSTONE CTRL ON", true},
+        {"btnToneControl", "PSTONE CTRL ON", "PSTONE CTRL OFF", false},
+        {"btnDialogueLevel", "PSDIL OFF", "PSDIL ON", true},
+        {"btnDialogueLevel", "PSDIL ON", "PSDIL OFF", false},
+        {"btnDialogueEnhancerOff", "PSDEH LOW", "PSDEH OFF", true},
+        {"btnDialogueEnhancerLow", "PSDEH OFF", "PSDEH LOW", true},
+        {"btnDialogueEnhancerMedium", "PSDEH OFF", "PSDEH MED", true},
+        {"btnDialogueEnhancerHigh", "PSDEH HIGH", "PSDEH HIGH", true},
+        {"btnDynamicEq", "PSDYNEQ ON", "PSDYNEQ OFF", false},
+        {"btnDynamicEq", "PSDYNEQ OFF", "PSDYNEQ ON", true},
+        {"btnDynamicVolumeOff", "PSDYNVOL HEV", "PSDYNVOL OFF", true},
+        {"btnDynamicVolumeLight", "PSDYNVOL OFF", "PSDYNVOL LIT", true},
+        {"btnDynamicVolumeMedium", "PSDYNVOL OFF", "PSDYNVOL MED", true},
+        {"btnDynamicVolumeHeavy", "PSDYNVOL OFF", "PSDYNVOL HEV", true},
+        {"btnEcoOn", "ECOAUTO", "ECOON", true},
+        {"btnEcoAuto", "ECOON", "ECOAUTO", true},
+        {"btnEcoOff", "ECOON", "ECOOFF", true},
+        {"btnMenuOn", "MNMEN OFF", "MNMEN ON", true},
+        {"btnMenuOff", "MNMEN ON", "MNMEN OFF", true},
+    };
+}
+
 // Waits, serving events, for a condition on the windows.
 bool eventually(const std::function<bool()>& condition, int timeoutMs = 8000) {
     return QTest::qWaitFor(condition, timeoutMs);
@@ -118,26 +179,78 @@ private slots:
             captions << pages->tabText(i);
         }
         QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options", "Sound",
-                                        "Zone 2"}));
+                                        "Audio", "Zone 2", "Setup"}));
         QVERIFY(!f.form->findChild<SoundPage*>());
+        QVERIFY(!f.form->findChild<AudioPage*>());
         QVERIFY(!f.form->findChild<Zone2Page*>());
+        QVERIFY(!f.form->findChild<SetupPage*>());
 
         SoundPage* sound = f.showSound();
         QVERIFY(sound && sound->isVisible());
+        AudioPage* audio = f.showAudio();
+        QVERIFY(audio && audio->isVisible());
         Zone2Page* zone2 = f.showZone2();
         QVERIFY(zone2 && zone2->isVisible());
+        SetupPage* setup = f.showSetup();
+        QVERIFY(setup && setup->isVisible());
         const std::pair<QWidget*, QAbstractButton*> built[] = {{sound, sound->ui.btnMovie},
-                                                               {zone2, zone2->ui.btnZone2On}};
+                                                               {audio, audio->ui.btnBassUp},
+                                                               {zone2, zone2->ui.btnZone2On},
+                                                               {setup, setup->ui.btnMenuEnter}};
         for (const auto& [page, button] : built) {
             QCOMPARE(page->geometry(), QRect(0, 0, 451, 258));
             QCOMPARE(page->parentWidget()->size(), QSize(451, 258));
             QCOMPARE(page->font(), f.form->ui.TabSheet1->font());
             QCOMPARE(button->font(), f.form->ui.btnConnect->font());
-            QCOMPARE(button->size(), f.form->ui.btnConnect->size());
+            // Every control lies inside the page.
+            for (QWidget* control : page->findChildren<QWidget*>()) {
+                const QRect area(control->mapTo(page, QPoint()), control->size());
+                QVERIFY2(page->rect().contains(area), qPrintable(control->objectName()));
+            }
         }
+        QCOMPARE(sound->ui.btnMovie->size(), f.form->ui.btnConnect->size());
+        QCOMPARE(zone2->ui.btnZone2On->size(), f.form->ui.btnConnect->size());
         QCOMPARE(f.form->findChildren<SoundPage*>().size(), 1);  // built once
         f.showSound();
         QCOMPARE(f.form->findChildren<SoundPage*>().size(), 1);
+    }
+
+    // More tabs than the designed width holds: the window keeps its designed size, the tab row
+    // scrolls, Ctrl+Tab reaches every page in order and a screen reader lists every tab.
+    void everyTabReachableInTheDesignedWindow() {
+        PagesFixture f;
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
+        QTabWidget* pages = f.form->ui.PageControl1;
+        QCOMPARE(f.form->size(), QSize(459, 309));
+        QCOMPARE(pages->geometry(), QRect(0, 0, 459, 286));
+        QVERIFY(pages->tabBar()->width() <= pages->width());
+        QVERIFY(pages->tabBar()->usesScrollButtons());
+        QStringList captions;
+        for (int i = 0; i < pages->count(); ++i) {
+            captions << pages->tabText(i);
+        }
+
+        QStringList listed;
+        QAccessibleInterface* row = accessible(pages->tabBar());
+        QVERIFY(row);
+        for (int child = 0; child < row->childCount(); ++child) {
+            if (row->child(child)->role() == QAccessible::PageTab) {
+                listed << row->child(child)->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(listed, captions);
+
+        pages->setCurrentIndex(0);
+        pages->tabBar()->setFocus();
+        QStringList visited{pages->tabText(0)};
+        for (int press = 1; press <= pages->count(); ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+            visited << pages->tabText(pages->currentIndex());
+            QCOMPARE(pages->currentWidget()->size(), QSize(451, 258));
+            QCOMPARE(f.form->size(), QSize(459, 309));
+        }
+        QCOMPARE(visited, captions + QStringList{captions.first()});
     }
 
     // The bar keeps its designed position; its hint and description read the level in dB.
@@ -275,15 +388,27 @@ private slots:
         row("btnZone2IRadio", "Z2IRADIO");
         row("btnZone2Tuner", "Z2TUNER");
         row("btnZone2FollowMain", "Z2SOURCE");
+        row("btnBassDown", "PSBAS DOWN");
+        row("btnBassUp", "PSBAS UP");
+        row("btnTrebleDown", "PSTRE DOWN");
+        row("btnTrebleUp", "PSTRE UP");
+        row("btnDialogueLevelDown", "PSDIL DOWN");
+        row("btnDialogueLevelUp", "PSDIL UP");
+        row("btnMenuUp", "MNCUP");
+        row("btnMenuDown", "MNCDN");
+        row("btnMenuLeft", "MNCLT");
+        row("btnMenuRight", "MNCRT");
+        row("btnMenuEnter", "MNENT");
+        row("btnMenuBack", "MNRTN");
+        row("btnMenuOption", "MNOPT");
+        row("btnMenuInfo", "MNINF");
     }
     void buttonsSendTheirCommands() {
         QFETCH(QString, button);
         QFETCH(QByteArray, wire);
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
-        QWidget* page = button.startsWith(QLatin1String("btnZone2"))
-                            ? static_cast<QWidget*>(f.showZone2())
-                            : static_cast<QWidget*>(f.showSound());
+        QWidget* page = f.showPageOf(button);
         QVERIFY(page);
         auto* control = page->findChild<QAbstractButton*>(button);
         QVERIFY(control);
@@ -365,19 +490,91 @@ private slots:
         QCOMPARE(f.peer->received(), wire);  // showing the answer sends nothing
     }
 
-    // The zone's mute is the pages' only checkable control; another one joins the test above.
+    // Every checkable control of the pages; each is in the toggle tests.
     void checkableControls() {
         PagesFixture f;
         QStringList checkable;
-        for (QWidget* page :
-             {static_cast<QWidget*>(f.showSound()), static_cast<QWidget*>(f.showZone2())}) {
+        for (QWidget* page : f.showAll()) {
             for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
                 if (button->isCheckable()) {
                     checkable << button->objectName();
                 }
             }
         }
-        QCOMPARE(checkable, QStringList{"btnZone2Mute"});
+        QStringList tested{"btnZone2Mute"};
+        for (const auto& toggle : checkableToggles()) {
+            if (!tested.contains(toggle.button)) {
+                tested << toggle.button;
+            }
+        }
+        checkable.sort();
+        tested.sort();
+        QCOMPARE(checkable, tested);
+    }
+
+    // Every way to toggle a checkable control (a click, Space, the toggle a screen reader or
+    // voice control offers, a toggle from code) sends its command once; the control keeps
+    // showing what the receiver reports until the receiver's answer moves it.
+    void checkableControlsActOnEveryToggle_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("before");  // what the receiver reported
+        QTest::addColumn<QByteArray>("wire");    // the command, which the receiver then reports
+        QTest::addColumn<bool>("checkedAfter");
+        for (const char* how : {"click", "Space", "accessible toggle", "toggle()"}) {
+            for (const auto& toggle : checkableToggles()) {
+                QTest::addRow("%s, %s after %s", qPrintable(toggle.button), how,
+                              toggle.before.constData())
+                    << QString::fromLatin1(how) << toggle.button << toggle.before + '\r'
+                    << toggle.wire + '\r' << toggle.checkedAfter;
+            }
+        }
+    }
+    void checkableControlsActOnEveryToggle() {
+        QFETCH(QString, how);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, wire);
+        QFETCH(bool, checkedAfter);
+        PagesFixture f;
+        QVERIFY(f.connectAndHoldTimer());
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.form));
+        QWidget* page = f.showPageOf(button);
+        QVERIFY(page);
+        auto* control = page->findChild<QAbstractButton*>(button);
+        f.deliver(before);
+        const bool checkedBefore = control->isChecked();
+        QAccessibleInterface* reader = accessible(control);
+        QVERIFY(reader && reader->actionInterface());
+        QVERIFY(reader->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        QCOMPARE(bool(reader->state().checked), checkedBefore);
+
+        f.peer->clearReceived();
+        f.debugForm->ui.Msgs->clear();
+        if (how == "click") {
+            QTest::mouseClick(control, Qt::LeftButton);
+        } else if (how == "Space") {
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Space);
+        } else if (how == "accessible toggle") {
+            reader->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else {
+            QCOMPARE(how, QStringLiteral("toggle()"));
+            control->toggle();
+        }
+        (void)f.peer->waitForReceivedSize(wire.size(), 2000);
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), wire);
+        QCOMPARE(f.logLines(), QStringList{">>> " + QString::fromLatin1(wire.chopped(1))});
+        QCOMPARE(control->isChecked(), checkedBefore);  // not yet reported
+
+        f.deliver(wire);
+        QCOMPARE(control->isChecked(), checkedAfter);
+        QCOMPARE(bool(reader->state().checked), checkedAfter);
+        QTest::qWait(QuietMs);
+        QCOMPARE(f.peer->received(), wire);  // showing the answer sends nothing
     }
 
     // Tab walks every control of a page in order from the tab row, each with the name a screen
@@ -386,12 +583,15 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QByteArray>("firstWire");  // Space on the first control
         QTest::newRow("Sound") << "Sound"
                                << QStringList{"btnSoundModePrev", "btnSoundModeNext", "btnMovie",
                                               "btnMusic",         "btnGame",          "btnDirect",
                                               "btnPureDirect",    "btnStereo",        "btnAuto",
                                               "btnSleepOff",      "btnSleep30",       "btnSleep60",
-                                              "btnSleep90",       "btnSleep120"}
+                                              "btnSleep90",       "btnSleep120",      "btnQuick1",
+                                              "btnQuick2",        "btnQuick3",        "btnQuick4",
+                                              "btnQuick5"}
                                << QStringList{"Previous Sound Mode",
                                               "Next Sound Mode",
                                               "MOVIE",
@@ -405,7 +605,13 @@ private slots:
                                               "30 MIN",
                                               "60 MIN",
                                               "90 MIN",
-                                              "120 MIN"};
+                                              "120 MIN",
+                                              "QUICK 1",
+                                              "QUICK 2",
+                                              "QUICK 3",
+                                              "QUICK 4",
+                                              "QUICK 5"}
+                               << QByteArray("MSLEFT\r");
         QTest::newRow("Zone 2") << "Zone 2" << QStringList{"btnZone2On",        "btnZone2Off",
                                                            "btnZone2VolUp",     "btnZone2VolDown",
                                                            "btnZone2Mute",      "btnZone2CD",
@@ -422,19 +628,64 @@ private slots:
                                                "Media Server",
                                                "Internet Radio",
                                                "Tuner",
-                                               "Follow Main"};
+                                               "Follow Main"}
+                                << QByteArray("Z2ON\r");
+        // Before the receiver says which, the dialogue level is offered, not the enhancer.
+        QTest::newRow("Audio") << "Audio"
+                               << QStringList{"btnBassDown",
+                                              "btnBassUp",
+                                              "btnToneControl",
+                                              "btnTrebleDown",
+                                              "btnTrebleUp",
+                                              "btnDialogueLevelDown",
+                                              "btnDialogueLevelUp",
+                                              "btnDialogueLevel",
+                                              "btnDynamicEq",
+                                              "btnDynamicVolumeOff",
+                                              "btnDynamicVolumeLight",
+                                              "btnDynamicVolumeMedium",
+                                              "btnDynamicVolumeHeavy",
+                                              "btnEcoOn",
+                                              "btnEcoAuto",
+                                              "btnEcoOff"}
+                               << QStringList{"Bass Down",
+                                              "Bass Up",
+                                              "Tone Control",
+                                              "Treble Down",
+                                              "Treble Up",
+                                              "Dialogue Level Down",
+                                              "Dialogue Level Up",
+                                              "Dialogue Level",
+                                              "Dynamic EQ",
+                                              "Dynamic Volume Off",
+                                              "Dynamic Volume Light",
+                                              "Dynamic Volume Medium",
+                                              "Dynamic Volume Heavy",
+                                              "ECO On",
+                                              "ECO Auto",
+                                              "ECO Off"}
+                               << QByteArray("PSBAS DOWN\r");
+        QTest::newRow("Setup") << "Setup"
+                               << QStringList{"btnMenuOn",   "btnMenuOff",   "btnMenuUp",
+                                              "btnMenuLeft", "btnMenuEnter", "btnMenuRight",
+                                              "btnMenuDown", "btnMenuBack",  "btnMenuOption",
+                                              "btnMenuInfo"}
+                               << QStringList{"Menu On", "Menu Off", "Up",   "Left",   "Enter",
+                                              "Right",   "Down",     "Back", "Option", "Info"}
+                               << QByteArray("MNMEN ON\r");
     }
     void keyboardAndScreenReader() {
         QFETCH(QString, page);
         QFETCH(QStringList, order);
         QFETCH(QStringList, names);
+        QFETCH(QByteArray, firstWire);
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
         f.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form));
-        QWidget* shown = page == "Sound" ? static_cast<QWidget*>(f.showSound())
-                                         : static_cast<QWidget*>(f.showZone2());
+        QWidget* shown = f.showPageOf(order.first());
         QVERIFY(shown);
+        QCOMPARE(f.form->ui.PageControl1->tabText(f.form->ui.PageControl1->currentIndex()), page);
         QCOMPARE(tabOrder(f, shown), order);
         QStringList heard;
         for (const QString& control : order) {
@@ -454,9 +705,8 @@ private slots:
         first->setFocus();
         f.peer->clearReceived();
         QTest::keyClick(first, Qt::Key_Space);
-        const QByteArray wire = page == "Sound" ? "MSLEFT\r" : "Z2ON\r";
-        QVERIFY(f.peer->waitForReceivedSize(wire.size()));
-        QCOMPARE(f.peer->received(), wire);
+        QVERIFY(f.peer->waitForReceivedSize(firstWire.size()));
+        QCOMPARE(f.peer->received(), firstWire);
     }
 
     // The designed queries of each tick stay as they are; the extra query comes after them,
