@@ -16,6 +16,8 @@
 #include "soundpage.h"
 #include "station.h"
 #include "zone2page.h"
+#include "audiopage.h"
+#include "setuppage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -253,6 +255,22 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // Audio: bass two steps up, ECO off.
+    Form1.ui.PageControl1->setCurrentWidget(
+        Form1.findChild<QWidget*>(QStringLiteral("AudioSheet")));
+    if (auto* audio = Form1.findChild<AudioPage*>()) {
+        audio->ui.btnBassUp->click();
+        audio->ui.btnBassUp->click();
+        audio->ui.btnEcoOff->click();
+        waitFor([&] { return audio->ui.lbBass->text() == QStringLiteral("+2 dB"); }, "the bass");
+        waitFor([&] { return audio->ui.btnEcoOff->isChecked(); }, "ECO");
+        QTest::qWait(600);
+        shooter.save(Form1, QStringLiteral("audio"));
+    } else {
+        err() << "the Audio page was not built" << Qt::endl;
+        return 1;
+    }
+
     // Zone 2: switched on, fed from the media server, two steps up.
     Form1.ui.PageControl1->setCurrentWidget(
         Form1.findChild<QWidget*>(QStringLiteral("Zone2Sheet")));
@@ -267,6 +285,19 @@ int main(int argc, char* argv[]) {
         shooter.save(Form1, QStringLiteral("zone2"));
     } else {
         err() << "the Zone 2 page was not built" << Qt::endl;
+        return 1;
+    }
+
+    // Setup: the receiver's menu shown on the TV.
+    Form1.ui.PageControl1->setCurrentWidget(
+        Form1.findChild<QWidget*>(QStringLiteral("SetupSheet")));
+    if (auto* setup = Form1.findChild<SetupPage*>()) {
+        setup->ui.btnMenuOn->click();
+        waitFor([&] { return setup->ui.btnMenuOn->isChecked(); }, "the setup menu");
+        QTest::qWait(600);
+        shooter.save(Form1, QStringLiteral("setup"));
+    } else {
+        err() << "the Setup page was not built" << Qt::endl;
         return 1;
     }
 

@@ -265,12 +265,12 @@ void TestMainWindowDesign::noOtherButtonsOrHints() {
 void TestMainWindowDesign::pagesInOrder() {
     QTabWidget* pages = host_->ui.PageControl1;
     // The designed four, then the pages beyond them.
-    QCOMPARE(pages->count(), 6);
-    const QStringList names{"TabSheet1", "TabSheet2",  "TabSheet4",
-                            "TabSheet3", "SoundSheet", "Zone2Sheet"};
-    const QStringList captions{"Controls", "Display", "Radio Stations",
-                               "Options",  "Sound",   "Zone 2"};
-    for (int i = 0; i < 6; ++i) {
+    QCOMPARE(pages->count(), 8);
+    const QStringList names{"TabSheet1",  "TabSheet2",  "TabSheet4",  "TabSheet3",
+                            "SoundSheet", "AudioSheet", "Zone2Sheet", "SetupSheet"};
+    const QStringList captions{"Controls", "Display", "Radio Stations", "Options",
+                               "Sound",    "Audio",   "Zone 2",         "Setup"};
+    for (int i = 0; i < 8; ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);
     }
