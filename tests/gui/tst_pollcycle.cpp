@@ -143,7 +143,9 @@ private slots:
         f.state().setMuteState(mute);
         f.state().setNeedNSE(needNse);
         // The receiver's other states are known: only the window's own queries are due.
-        for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF"}) {
+        for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF", "MSQUICK0", "PSBAS 50",
+                                 "PSTRE 50", "PSTONE CTRL ON", "PSDIL OFF", "PSDYNEQ ON",
+                                 "PSDYNVOL OFF", "ECOAUTO", "MNMEN OFF"}) {
             f.state().HandleResponse(line);
         }
         QVERIFY(f.queryTick());
