@@ -4,6 +4,7 @@
 // network namespace):
 //
 //   merido-screenshots [output folder, default docs]
+#include "audiopage.h"
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
@@ -11,13 +12,12 @@
 #include "program.h"
 #include "receiverdiscovery.h"
 #include "receiverfinder.h"
+#include "setuppage.h"
 #include "simulatedupnpdevice.h"
 #include "simulatorrunner.h"
 #include "soundpage.h"
 #include "station.h"
 #include "zone2page.h"
-#include "audiopage.h"
-#include "setuppage.h"
 
 #include <QApplication>
 #include <QDir>
