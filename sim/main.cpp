@@ -111,7 +111,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port."),
                                         QStringLiteral("port"), QStringLiteral("2323"));
     const QCommandLineOption makeOption(QStringLiteral("make"),
-                                        QStringLiteral("Receiver make: marantz or denon."),
+                                        QStringLiteral("Receiver make: marantz (smart select) or "
+                                                       "denon (quick select)."),
                                         QStringLiteral("make"), QStringLiteral("marantz"));
     const QCommandLineOption noZone2Option(
         QStringLiteral("no-zone2"),
@@ -119,6 +120,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption noZone3Option(
         QStringLiteral("no-zone3"),
         QStringLiteral("No third zone: every Z3 command and query goes unanswered."));
+    const QCommandLineOption dialogueEnhancerOption(
+        QStringLiteral("dialogue-enhancer"),
+        QStringLiteral("A dialogue enhancer (PSDEH) instead of a dialogue level (PSDIL)."));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print what the receiver receives."));
     const QCommandLineOption ssdpPortOption(
@@ -131,7 +135,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("The receiver's name in its device description."), QStringLiteral("name"),
         QStringLiteral("Living Room"));
     parser.addOptions({listenOption, portOption, makeOption, noZone2Option, noZone3Option,
-                       verboseOption, ssdpPortOption, friendlyNameOption});
+                       dialogueEnhancerOption, verboseOption, ssdpPortOption, friendlyNameOption});
     const QCommandLineOption modelOption(
         QStringLiteral("model"),
         QStringLiteral("Receiver generation: 2010 (network display, the default) or 2020 "
@@ -248,6 +252,7 @@ int main(int argc, char* argv[]) {
     state.make = makeText == QStringLiteral("denon") ? ReceiverMake::Denon : ReceiverMake::Marantz;
     state.zone2.present = !parser.isSet(noZone2Option);
     state.zone3.present = !parser.isSet(noZone3Option);
+    state.dialogueEnhancer = parser.isSet(dialogueEnhancerOption);
     if (current) {
         state.model = ReceiverModel::Receiver2020;
         state.source = "NET";  // playing from the streaming platform

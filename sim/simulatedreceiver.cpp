@@ -198,7 +198,7 @@ bool SimulatedReceiver::answerQuery(const QByteArray& line, QList<QByteArray>& o
         out.append(zoneStatusLines(line[1] - '0'));
     } else if ((line == "Z2MU?" || line == "Z3MU?") && zone(line[1] - '0').present) {
         out.append(line.left(2) + (zone(line[1] - '0').muted ? "MUON" : "MUOFF"));
-    } else {
+    } else if (!answerAudioQuery(line, out)) {
         return false;
     }
     return true;
@@ -253,8 +253,14 @@ bool SimulatedReceiver::applyCommand(const QByteArray& line, QList<QByteArray>& 
     if (line.startsWith("SI")) {
         return applySource(line.mid(2), out);
     }
+    if (line.startsWith("MS" + quickSelectWord())) {
+        return applyQuickSelect(line.mid(2), out);
+    }
     if (line.startsWith("MS")) {
         return applySoundMode(line.mid(2), out);
+    }
+    if (line.startsWith("PS") || line.startsWith("ECO") || line.startsWith("MN")) {
+        return applyAudio(line, out);
     }
     if (line.startsWith("SLP")) {
         return applySleep(line.mid(3), out);
@@ -384,13 +390,6 @@ void SimulatedReceiver::applyDisc(const QByteArray& line, QList<QByteArray>& out
 
 // A mode change is reported as the present mode once more, then the new one.
 bool SimulatedReceiver::applySoundMode(const QByteArray& word, QList<QByteArray>& out) {
-    // Quick selects recall the user's presets; the receiver confirms the preset, not a mode.
-    static const QList<QByteArray> quickSelects{"QUICK1", "QUICK2", "QUICK3", "QUICK4", "QUICK5"};
-    if (quickSelects.contains(word) ||
-        (word.endsWith(" MEMORY") && quickSelects.contains(word.chopped(7)))) {
-        out.append("MS" + word);
-        return true;
-    }
     QByteArray mode;
     if (word == "LEFT" || word == "RIGHT") {
         const QList<QByteArray>& cycle = soundModeCycle();

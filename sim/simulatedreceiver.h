@@ -53,6 +53,12 @@ private:
     bool applySleep(const QByteArray& argument, QList<QByteArray>& out);
     // zone: 2 or 3; rest: the line after its prefix.
     bool applyZone(int zone, const QByteArray& rest, QList<QByteArray>& out);
+    // Quick (smart) select, tone, dialogue, dynamic EQ and volume, ECO, the setup menu: in
+    // simulatedaudio.cpp.
+    bool answerAudioQuery(const QByteArray& line, QList<QByteArray>& out) const;
+    bool applyQuickSelect(const QByteArray& word, QList<QByteArray>& out);
+    bool applyAudio(const QByteArray& line, QList<QByteArray>& out);
+    QByteArray quickSelectWord() const;  // "QUICK", or "SMART" on a Marantz
 
     QList<QByteArray> volumeLines() const;
     QByteArray bandLine() const;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <functional>
 
 enum class ReceiverMake { Marantz, Denon };
@@ -56,6 +57,34 @@ struct SimulatedState {
     // The extra zones, "Z2" and "Z3" lines.
     SimulatedZone zone2;
     SimulatedZone zone3{.volumeHalfSteps = 70, .source = "TUNER"};  // 35, "Z335"
+
+    // Quick select (a Marantz calls it smart select): the preset recalled last, 0 for none, and
+    // what each of the five recalls.
+    struct QuickPreset {
+        QByteArray source;
+        int volumeHalfSteps = 100;
+        QByteArray soundMode;
+    };
+    int quickSelect = 0;
+    std::array<QuickPreset, 5> quickPresets{{{"CD", 100, "STEREO"},
+                                             {"TUNER", 90, "STEREO"},
+                                             {"IRADIO", 110, "MULTI CH STEREO"},
+                                             {"SERVER", 100, "DIRECT"},
+                                             {"USB", 80, "DOLBY DIGITAL"}}};
+    // Tone: bass and treble as reported, 50 is 0 dB, 44 to 56.
+    bool toneControl = true;
+    int bass = 50;
+    int treble = 50;
+    // A receiver with a dialogue enhancer (PSDEH) has no dialogue level (PSDIL), and the other
+    // way round.
+    bool dialogueEnhancer = false;
+    bool dialogueLevelOn = false;
+    int dialogueLevel = 50;
+    QByteArray dialogueEnhancerLevel = "OFF";
+    bool dynamicEq = true;
+    QByteArray dynamicVolume = "OFF";  // OFF, LIT, MED, HEV
+    QByteArray eco = "AUTO";           // ON, AUTO, OFF
+    bool setupMenuOn = false;
 };
 
 inline constexpr int MaxVolumeHalfSteps = 196;  // 98, the receiver's "MVMAX 98"

@@ -4,6 +4,7 @@
 // network namespace):
 //
 //   merido-screenshots [output folder, default docs]
+#include "audiopage.h"
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
@@ -11,6 +12,7 @@
 #include "program.h"
 #include "receiverdiscovery.h"
 #include "receiverfinder.h"
+#include "setuppage.h"
 #include "simulatedupnpdevice.h"
 #include "simulatorrunner.h"
 #include "soundpage.h"
@@ -253,6 +255,22 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // Audio: bass two steps up, ECO off.
+    Form1.ui.PageControl1->setCurrentWidget(
+        Form1.findChild<QWidget*>(QStringLiteral("AudioSheet")));
+    if (auto* audio = Form1.findChild<AudioPage*>()) {
+        audio->ui.btnBassUp->click();
+        audio->ui.btnBassUp->click();
+        audio->ui.btnEcoOff->click();
+        waitFor([&] { return audio->ui.lbBass->text() == QStringLiteral("+2 dB"); }, "the bass");
+        waitFor([&] { return audio->ui.btnEcoOff->isChecked(); }, "ECO");
+        QTest::qWait(600);
+        shooter.save(Form1, QStringLiteral("audio"));
+    } else {
+        err() << "the Audio page was not built" << Qt::endl;
+        return 1;
+    }
+
     // Zones: zone 2 switched on, fed from the media server, two steps up; zone 3 muted,
     // following the main zone.
     Form1.ui.PageControl1->setCurrentWidget(
@@ -281,6 +299,19 @@ int main(int argc, char* argv[]) {
         shooter.save(Form1, QStringLiteral("zones"));
     } else {
         err() << "the Zones page was not built" << Qt::endl;
+        return 1;
+    }
+
+    // Setup: the receiver's menu shown on the TV.
+    Form1.ui.PageControl1->setCurrentWidget(
+        Form1.findChild<QWidget*>(QStringLiteral("SetupSheet")));
+    if (auto* setup = Form1.findChild<SetupPage*>()) {
+        setup->ui.btnMenuOn->click();
+        waitFor([&] { return setup->ui.btnMenuOn->isChecked(); }, "the setup menu");
+        QTest::qWait(600);
+        shooter.save(Form1, QStringLiteral("setup"));
+    } else {
+        err() << "the Setup page was not built" << Qt::endl;
         return 1;
     }
 

@@ -1,6 +1,7 @@
 #include "soundpage.h"
 
 #include "commands.h"
+#include "quickselect.h"
 
 SoundPage::SoundPage(ReceiverSession& session, QWidget* parent)
     : QWidget(parent), session_(session), state_(session.state()) {
@@ -26,6 +27,8 @@ SoundPage::SoundPage(ReceiverSession& session, QWidget* parent)
         connect(buttonCommand.first, &QAbstractButton::clicked, this,
                 [this, command] { session_.SendCommand(command); });
     }
+    new QuickSelect(session_,
+                    {ui.btnQuick1, ui.btnQuick2, ui.btnQuick3, ui.btnQuick4, ui.btnQuick5}, this);
     connect(&state_, &ReceiverState::changed, this, &SoundPage::showState);
     showState(ReceiverState::SoundMode | ReceiverState::SleepTimer | ReceiverState::VolumeLimit);
 }

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 // The "Sound" page: the sound mode as the receiver runs it and buttons that choose one, the
-// sleep timer, and the volume limit the user has set on the receiver.
+// sleep timer, the volume limit the user has set on the receiver, and quick select.
 class SoundPage : public QWidget {
     Q_OBJECT
 public:

@@ -1,122 +1,16 @@
-// The pages after the designed four ("Sound", "Zones"), the volume bar's level in dB and the
-// poll's extra queries, driven through the real widgets against a scripted receiver and the
-// receiver simulator.
-#include "formfixture.h"
-#include "simulatorrunner.h"
-#include "soundpage.h"
-#include "zonespage.h"
+// The pages after the designed four ("Now Playing", "Sound", "Audio", "Zones", "Setup"), the
+// volume bar's level in dB and the poll's extra queries, driven through the real widgets against
+// a scripted receiver and the receiver simulator. Quick select, the Audio and Setup pages' own
+// controls and the tab row: tst_audiopages; the Now Playing page: tst_nowplaying.
+
+#include "pagesfixture.h"
 
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
-#include <QAccessible>
 #include <QComboBox>
-#include <QTabBar>
 
-#include <functional>
-
-namespace {
-
-using Lines = QList<QByteArray>;
-
-// How long to wait for bytes that should not come: longer than the receiving side's delayed
-// acknowledgement, which can hold back a second small line sent right after a first.
-constexpr int QuietMs = 150;
-
-struct PagesFixture : FormFixture {
-    SoundPage* showSound() {
-        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("SoundSheet"));
-        return form->findChild<SoundPage*>();
-    }
-    ZonesPage* showZones() {
-        form->ui.PageControl1->setCurrentWidget(form->findChild<QWidget*>("ZonesSheet"));
-        return form->findChild<ZonesPage*>();
-    }
-    // Zone 2's or 3's column, the Zones page shown.
-    ZoneColumn* showZone(int zone) {
-        ZonesPage* page = showZones();
-        return page ? page->column(zone) : nullptr;
-    }
-
-    // One query tick; what it put on the wire once `expected` has had time to arrive.
-    QByteArray queryTick(const QByteArray& expected) {
-        peer->clearReceived();
-        session().Tag = 0;
-        session().TimerTimer();
-        (void)peer->waitForReceivedSize(expected.size(), 2000);
-        QTest::qWait(QuietMs);
-        return peer->received();
-    }
-
-    // What a click on the button put on the wire.
-    QByteArray click(QAbstractButton* button, const QByteArray& expected) {
-        peer->clearReceived();
-        QTest::mouseClick(button, Qt::LeftButton);
-        (void)peer->waitForReceivedSize(expected.size(), 2000);
-        QTest::qWait(QuietMs);
-        return peer->received();
-    }
-};
-
-// A script of query ticks (">" and the queries expected, "\r" between them) and lines the
-// receiver sends ("<" and the lines).
-void runScript(PagesFixture& f, const Lines& script) {
-    for (qsizetype step = 0; step < script.size(); ++step) {
-        const QByteArray& entry = script[step];
-        if (entry.startsWith('<')) {
-            f.deliver(entry.mid(1));
-        } else {
-            const QByteArray expected = entry.mid(1);
-            const QByteArray wire = f.queryTick(expected);
-            QVERIFY2(
-                wire == expected,
-                qPrintable(QStringLiteral("step %1: %2").arg(step).arg(QString::fromLatin1(wire))));
-        }
-    }
-}
-
-QAccessibleInterface* accessible(QObject* object) {
-    return QAccessible::queryAccessibleInterface(object);
-}
-
-// A control's name on its page: its object name, after its zone column's where it has one
-// ("Zone3Column/btnOn").
-QString controlName(QWidget* page, QWidget* control) {
-    QWidget* parent = control->parentWidget();
-    return parent == page ? control->objectName()
-                          : parent->objectName() + u'/' + control->objectName();
-}
-
-QWidget* findControl(QWidget* page, const QString& name) {
-    const QStringList parts = name.split(u'/');
-    QWidget* parent = parts.size() == 2 ? page->findChild<QWidget*>(parts.first()) : page;
-    return parent ? parent->findChild<QWidget*>(parts.last()) : nullptr;
-}
-
-// The widgets inside `page` that Tab visits, in order, starting from the window's tab row.
-QStringList tabOrder(PagesFixture& f, QWidget* page) {
-    QTabBar* tabs = f.form->ui.PageControl1->tabBar();
-    tabs->setFocus();
-    QStringList order;
-    for (int press = 0; press < 40; ++press) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        if (focused == tabs || !focused || order.contains(controlName(page, focused))) {
-            break;
-        }
-        if (page->isAncestorOf(focused)) {
-            order << controlName(page, focused);
-        }
-    }
-    return order;
-}
-
-// Waits, serving events, for a condition on the windows.
-bool eventually(const std::function<bool()>& condition, int timeoutMs = 8000) {
-    return QTest::qWaitFor(condition, timeoutMs);
-}
-
-}  // namespace
+using namespace pagetest;
 
 class TestExtraPages : public QObject {
     Q_OBJECT
@@ -138,24 +32,36 @@ private slots:
             captions << pages->tabText(i);
         }
         QCOMPARE(captions, (QStringList{"Controls", "Display", "Radio Stations", "Options",
-                                        "Now Playing", "Sound", "Zones"}));
+                                        "Now Playing", "Sound", "Audio", "Zones", "Setup"}));
         QVERIFY(!f.form->findChild<SoundPage*>());
+        QVERIFY(!f.form->findChild<AudioPage*>());
         QVERIFY(!f.form->findChild<ZonesPage*>());
+        QVERIFY(!f.form->findChild<SetupPage*>());
 
         SoundPage* sound = f.showSound();
         QVERIFY(sound && sound->isVisible());
+        AudioPage* audio = f.showAudio();
+        QVERIFY(audio && audio->isVisible());
         ZonesPage* zones = f.showZones();
         QVERIFY(zones && zones->isVisible());
+        SetupPage* setup = f.showSetup();
+        QVERIFY(setup && setup->isVisible());
         const std::pair<QWidget*, QAbstractButton*> built[] = {
             {sound, sound->ui.btnMovie},
+            {audio, audio->ui.btnBassUp},
             {zones, zones->column(2)->ui.btnOn},
-            {zones, zones->column(3)->ui.btnVolDown}};
+            {zones, zones->column(3)->ui.btnVolDown},
+            {setup, setup->ui.btnMenuEnter}};
         for (const auto& [page, button] : built) {
             QCOMPARE(page->geometry(), QRect(0, 0, 451, 258));
             QCOMPARE(page->parentWidget()->size(), QSize(451, 258));
             QCOMPARE(page->font(), f.form->ui.TabSheet1->font());
             QCOMPARE(button->font(), f.form->ui.btnConnect->font());
-            QCOMPARE(button->size(), f.form->ui.btnConnect->size());
+            // Every control lies inside the page.
+            for (QWidget* control : page->findChildren<QWidget*>()) {
+                const QRect area(control->mapTo(page, QPoint()), control->size());
+                QVERIFY2(page->rect().contains(area), qPrintable(control->objectName()));
+            }
         }
         // One column per zone, side by side inside the page, on the Sound page's grid.
         for (const int zone : {2, 3}) {
@@ -170,6 +76,7 @@ private slots:
             }
             QCOMPARE(column->ui.cbSource->font(), f.form->ui.btnConnect->font());
         }
+        QCOMPARE(sound->ui.btnMovie->size(), f.form->ui.btnConnect->size());
         QCOMPARE(f.form->findChildren<SoundPage*>().size(), 1);  // built once
         f.showSound();
         QCOMPARE(f.form->findChildren<SoundPage*>().size(), 1);
@@ -328,6 +235,20 @@ private slots:
             zoneRow("btnVolUp", "UP");
             zoneRow("btnVolDown", "DOWN");
         }
+        row("btnBassDown", "PSBAS DOWN");
+        row("btnBassUp", "PSBAS UP");
+        row("btnTrebleDown", "PSTRE DOWN");
+        row("btnTrebleUp", "PSTRE UP");
+        row("btnDialogueLevelDown", "PSDIL DOWN");
+        row("btnDialogueLevelUp", "PSDIL UP");
+        row("btnMenuUp", "MNCUP");
+        row("btnMenuDown", "MNCDN");
+        row("btnMenuLeft", "MNCLT");
+        row("btnMenuRight", "MNCRT");
+        row("btnMenuEnter", "MNENT");
+        row("btnMenuBack", "MNRTN");
+        row("btnMenuOption", "MNOPT");
+        row("btnMenuInfo", "MNINF");
     }
     void buttonsSendTheirCommands() {
         QFETCH(QString, button);
@@ -336,7 +257,7 @@ private slots:
         QVERIFY(f.connectAndHoldTimer());
         QWidget* page = button.startsWith(QLatin1String("Zone"))
                             ? static_cast<QWidget*>(f.showZones())
-                            : static_cast<QWidget*>(f.showSound());
+                            : f.showPageOf(button);
         QVERIFY(page);
         auto* control = qobject_cast<QAbstractButton*>(findControl(page, button));
         QVERIFY(control);
@@ -516,20 +437,27 @@ private slots:
         QCOMPARE(f.peer->received(), wire);  // showing the answer sends nothing
     }
 
-    // The zones' mute buttons are the pages' only checkable controls; another one joins the
-    // test above.
+    // Every checkable control of the pages; each is in the toggle tests (the zones' mute
+    // buttons in the test above).
     void checkableControls() {
         PagesFixture f;
         QStringList checkable;
-        for (QWidget* page :
-             {static_cast<QWidget*>(f.showSound()), static_cast<QWidget*>(f.showZones())}) {
+        for (QWidget* page : f.showAll()) {
             for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
                 if (button->isCheckable()) {
                     checkable << controlName(page, button);
                 }
             }
         }
-        QCOMPARE(checkable, (QStringList{"Zone2Column/btnMute", "Zone3Column/btnMute"}));
+        QStringList tested{"Zone2Column/btnMute", "Zone3Column/btnMute"};
+        for (const auto& toggle : checkableToggles()) {
+            if (!tested.contains(toggle.button)) {
+                tested << toggle.button;
+            }
+        }
+        checkable.sort();
+        tested.sort();
+        QCOMPARE(checkable, tested);
     }
 
     // Tab walks every control of a page in order from the tab row, each with the name a screen
@@ -538,12 +466,15 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("order");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QByteArray>("firstWire");  // Space on the first control
         QTest::newRow("Sound") << "Sound"
                                << QStringList{"btnSoundModePrev", "btnSoundModeNext", "btnMovie",
                                               "btnMusic",         "btnGame",          "btnDirect",
                                               "btnPureDirect",    "btnStereo",        "btnAuto",
                                               "btnSleepOff",      "btnSleep30",       "btnSleep60",
-                                              "btnSleep90",       "btnSleep120"}
+                                              "btnSleep90",       "btnSleep120",      "btnQuick1",
+                                              "btnQuick2",        "btnQuick3",        "btnQuick4",
+                                              "btnQuick5"}
                                << QStringList{"Previous Sound Mode",
                                               "Next Sound Mode",
                                               "MOVIE",
@@ -557,7 +488,13 @@ private slots:
                                               "30 MIN",
                                               "60 MIN",
                                               "90 MIN",
-                                              "120 MIN"};
+                                              "120 MIN",
+                                              "QUICK 1",
+                                              "QUICK 2",
+                                              "QUICK 3",
+                                              "QUICK 4",
+                                              "QUICK 5"}
+                               << QByteArray("MSLEFT\r");
         QStringList zoneOrder;
         QStringList zoneNames;
         for (const int zone : {2, 3}) {
@@ -569,19 +506,64 @@ private slots:
                 zoneNames << QStringLiteral("Zone %1 %2").arg(zone).arg(name);
             }
         }
-        QTest::newRow("Zones") << "Zones" << zoneOrder << zoneNames;
+        QTest::newRow("Zones") << "Zones" << zoneOrder << zoneNames << QByteArray("Z2ON\r");
+        // Before the receiver says which, the dialogue level is offered, not the enhancer.
+        QTest::newRow("Audio") << "Audio"
+                               << QStringList{"btnBassDown",
+                                              "btnBassUp",
+                                              "btnToneControl",
+                                              "btnTrebleDown",
+                                              "btnTrebleUp",
+                                              "btnDialogueLevelDown",
+                                              "btnDialogueLevelUp",
+                                              "btnDialogueLevel",
+                                              "btnDynamicEq",
+                                              "btnDynamicVolumeOff",
+                                              "btnDynamicVolumeLight",
+                                              "btnDynamicVolumeMedium",
+                                              "btnDynamicVolumeHeavy",
+                                              "btnEcoOn",
+                                              "btnEcoAuto",
+                                              "btnEcoOff"}
+                               << QStringList{"Bass Down",
+                                              "Bass Up",
+                                              "Tone Control",
+                                              "Treble Down",
+                                              "Treble Up",
+                                              "Dialogue Level Down",
+                                              "Dialogue Level Up",
+                                              "Dialogue Level",
+                                              "Dynamic EQ",
+                                              "Dynamic Volume Off",
+                                              "Dynamic Volume Light",
+                                              "Dynamic Volume Medium",
+                                              "Dynamic Volume Heavy",
+                                              "ECO On",
+                                              "ECO Auto",
+                                              "ECO Off"}
+                               << QByteArray("PSBAS DOWN\r");
+        QTest::newRow("Setup") << "Setup"
+                               << QStringList{"btnMenuOn",   "btnMenuOff",   "btnMenuUp",
+                                              "btnMenuLeft", "btnMenuEnter", "btnMenuRight",
+                                              "btnMenuDown", "btnMenuBack",  "btnMenuOption",
+                                              "btnMenuInfo"}
+                               << QStringList{"Menu On", "Menu Off", "Up",   "Left",   "Enter",
+                                              "Right",   "Down",     "Back", "Option", "Info"}
+                               << QByteArray("MNMEN ON\r");
     }
     void keyboardAndScreenReader() {
         QFETCH(QString, page);
         QFETCH(QStringList, order);
         QFETCH(QStringList, names);
+        QFETCH(QByteArray, firstWire);
         PagesFixture f;
         QVERIFY(f.connectAndHoldTimer());
         f.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.form));
-        QWidget* shown = page == "Sound" ? static_cast<QWidget*>(f.showSound())
-                                         : static_cast<QWidget*>(f.showZones());
+        QWidget* shown =
+            page == "Zones" ? static_cast<QWidget*>(f.showZones()) : f.showPageOf(order.first());
         QVERIFY(shown);
+        QCOMPARE(f.form->ui.PageControl1->tabText(f.form->ui.PageControl1->currentIndex()), page);
         QCOMPARE(tabOrder(f, shown), order);
         QStringList heard;
         for (const QString& control : order) {
@@ -601,9 +583,8 @@ private slots:
         first->setFocus();
         f.peer->clearReceived();
         QTest::keyClick(first, Qt::Key_Space);
-        const QByteArray wire = page == "Sound" ? "MSLEFT\r" : "Z2ON\r";
-        QVERIFY(f.peer->waitForReceivedSize(wire.size()));
-        QCOMPARE(f.peer->received(), wire);
+        QVERIFY(f.peer->waitForReceivedSize(firstWire.size()));
+        QCOMPARE(f.peer->received(), firstWire);
         if (page == "Zones") {
             // The zone 3 column's buttons from the keyboard too; its source caption names the
             // chooser it labels.
@@ -848,6 +829,8 @@ private slots:
             QVERIFY2(unknown.count(query) <= ExtraQueries::MaxUnanswered, query);
             unknown.removeAll(query);
         }
+        // A Marantz knows no quick select's query, asked before smart select's.
+        unknown.removeAll("MSQUICK ?");
         QCOMPARE(unknown, Lines{});
     }
 
@@ -879,7 +862,7 @@ private slots:
         f.form->btnConnectClick();
 
         const QByteArray missing = zone2 ? "Z3" : "Z2";
-        QVERIFY(sim.waitForCommand(missing + "?", 20000, 5));
+        QVERIFY(sim.waitForCommand(missing + "?", 30000, 5));  // after the other extra queries
         QVERIFY(sim.waitForCommand(missing + "MU?", 5000, 5));
         QTest::qWait(1500);  // a few more query ticks
         const Lines asked = sim.receivedCommands();

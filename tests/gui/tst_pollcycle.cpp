@@ -143,8 +143,10 @@ private slots:
         f.state().setMuteState(mute);
         f.state().setNeedNSE(needNse);
         // The receiver's other states are known: only the window's own queries are due.
-        for (const char* line : {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF", "Z3OFF", "Z3MUOFF",
-                                 "SSFUN END", "SSSOD END"}) {
+        for (const char* line :
+             {"MSSTEREO", "SLPOFF", "Z2OFF", "Z2MUOFF", "Z3OFF", "Z3MUOFF", "SSFUN END",
+              "SSSOD END", "MSQUICK0", "PSBAS 50", "PSTRE 50", "PSTONE CTRL ON", "PSDIL OFF",
+              "PSDYNEQ ON", "PSDYNVOL OFF", "ECOAUTO", "MNMEN OFF"}) {
             f.state().HandleResponse(line);
         }
         QVERIFY(f.queryTick());

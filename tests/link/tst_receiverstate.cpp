@@ -43,6 +43,44 @@ QString shown(const ReceiverState& state, const QString& part) {
                          : QString();
         }
     }
+    const auto onOff = [](std::optional<bool> on) {
+        return on ? (*on ? QStringLiteral("on") : QStringLiteral("off")) : QString();
+    };
+    if (part == QLatin1String("quickSelect")) {
+        const std::optional<int> preset = state.quickSelect();
+        return preset
+                   ? (state.smartSelect() ? QStringLiteral("SMART %1") : QStringLiteral("QUICK %1"))
+                         .arg(*preset)
+                   : QString();
+    }
+    if (part == QLatin1String("bass")) {
+        return state.bassText();
+    }
+    if (part == QLatin1String("treble")) {
+        return state.trebleText();
+    }
+    if (part == QLatin1String("toneControl")) {
+        return onOff(state.toneControl());
+    }
+    if (part == QLatin1String("dialogueLevel")) {
+        return onOff(state.dialogueLevelOn()) + QLatin1Char('/') + state.dialogueLevelText();
+    }
+    if (part == QLatin1String("dialogueEnhancer")) {
+        return QString::fromLatin1(state.dialogueEnhancer()) +
+               (state.hasDialogueEnhancer() ? QStringLiteral(" (enhancer)") : QString());
+    }
+    if (part == QLatin1String("dynamicEq")) {
+        return onOff(state.dynamicEq());
+    }
+    if (part == QLatin1String("dynamicVolume")) {
+        return QString::fromLatin1(state.dynamicVolume());
+    }
+    if (part == QLatin1String("eco")) {
+        return QString::fromLatin1(state.eco());
+    }
+    if (part == QLatin1String("setupMenu")) {
+        return onOff(state.setupMenuOn());
+    }
     qFatal("unknown part %s", qPrintable(part));
 }
 
@@ -56,6 +94,11 @@ void receive(ReceiverState& state, const Lines& lines) {
 void firstAnswersIn(ReceiverState& state) {
     receive(state, {"SICD", "MV50", "MUOFF"});
 }
+
+// Answers to the queries asked after the sound mode, sleep timer and zone 2.
+const Lines AudioAndMenuAnswered{"MSQUICK0",       "PSBAS 50",  "PSTRE 50",
+                                 "PSTONE CTRL ON", "PSDIL OFF", "PSDYNEQ ON",
+                                 "PSDYNVOL OFF",   "ECOAUTO",   "MNMEN OFF"};
 
 QByteArray tick(ExtraQueries& queries, const ReceiverState& state) {
     const QLatin1StringView query = queries.take(state);
@@ -121,6 +164,69 @@ private slots:
 
         row("main mute is not zone 2's", {"MUON"}, "zone2Mute", "");
         row("main mute is not zone 3's", {"MUON"}, "zone3Mute", "");
+
+        row("no quick select yet", {}, "quickSelect", "");
+        row("MSQUICK3", {"MSQUICK3"}, "quickSelect", "QUICK 3");
+        row("MSQUICK0 none", {"MSQUICK3", "MSQUICK0"}, "quickSelect", "QUICK 0");
+        row("MSSMART2", {"MSSMART2"}, "quickSelect", "SMART 2");
+        row("smart in lower case", {"msSmart5"}, "quickSelect", "SMART 5");
+        row("the last line's family", {"MSSMART2", "MSQUICK4"}, "quickSelect", "QUICK 4");
+        row("memory stores, selects nothing", {"MSQUICK1", "MSQUICK2 MEMORY"}, "quickSelect",
+            "QUICK 1");
+        row("MSQUICK6 is none", {"MSQUICK1", "MSQUICK6"}, "quickSelect", "QUICK 1");
+        row("MSQUICK alone", {"MSQUICK"}, "quickSelect", "");
+        row("Z2 quick select is not the main zone's", {"Z2QUICK1"}, "quickSelect", "");
+
+        row("PSBAS 50 is 0 dB", {"PSBAS 50"}, "bass", "0 dB");
+        row("PSBAS 44 lowest", {"PSBAS 44"}, "bass", "-6 dB");
+        row("PSBAS 56 highest", {"PSBAS 56"}, "bass", "+6 dB");
+        row("PSBAS 49", {"PSBAS 49"}, "bass", "-1 dB");
+        row("PSBAS 51", {"PSBAS 51"}, "bass", "+1 dB");
+        row("PSBAS below the range", {"PSBAS 50", "PSBAS 43"}, "bass", "0 dB");
+        row("PSBAS above the range", {"PSBAS 50", "PSBAS 57"}, "bass", "0 dB");
+        row("PSBAS one digit", {"PSBAS 5"}, "bass", "");
+        row("PSBAS three digits", {"PSBAS 505"}, "bass", "");
+        row("PSBAS letters", {"PSBAS 52", "PSBAS UP"}, "bass", "+2 dB");
+        row("PSBAS without space", {"PSBAS50"}, "bass", "");
+        row("bass in lower case", {"psbas 47"}, "bass", "-3 dB");
+        row("zone 2 bass is not the main zone's", {"Z2PSBAS 56"}, "bass", "");
+        row("PSBAS is no treble", {"PSBAS 56"}, "treble", "");
+        row("PSTRE 44", {"PSTRE 44"}, "treble", "-6 dB");
+        row("PSTRE 56", {"PSTRE 56"}, "treble", "+6 dB");
+        row("PSTRE out of range", {"PSTRE 60"}, "treble", "");
+        row("PSTONE CTRL ON", {"PSTONE CTRL ON"}, "toneControl", "on");
+        row("PSTONE CTRL OFF", {"PSTONE CTRL ON", "PSTONE CTRL OFF"}, "toneControl", "off");
+        row("PSTONE other", {"PSTONE CTRL ON", "PSTONE CTRL X"}, "toneControl", "on");
+
+        row("PSDIL ON", {"PSDIL ON"}, "dialogueLevel", "on/");
+        row("PSDIL OFF", {"PSDIL ON", "PSDIL OFF"}, "dialogueLevel", "off/");
+        row("PSDIL 50", {"PSDIL ON", "PSDIL 50"}, "dialogueLevel", "on/0 dB");
+        row("PSDIL 53", {"PSDIL 53"}, "dialogueLevel", "/+3 dB");
+        row("PSDIL 38", {"PSDIL 38"}, "dialogueLevel", "/-12 dB");
+        row("PSDIL unreadable", {"PSDIL 50", "PSDIL UPX", "PSDIL 5"}, "dialogueLevel", "/0 dB");
+        row("PSDIL is no enhancer", {"PSDIL ON"}, "dialogueEnhancer", "");
+        row("PSDEH OFF", {"PSDEH OFF"}, "dialogueEnhancer", "OFF (enhancer)");
+        row("PSDEH LOW", {"PSDEH LOW"}, "dialogueEnhancer", "LOW (enhancer)");
+        row("PSDEH MED", {"PSDEH MED"}, "dialogueEnhancer", "MED (enhancer)");
+        row("PSDEH HIGH", {"PSDEH LOW", "PSDEH HIGH"}, "dialogueEnhancer", "HIGH (enhancer)");
+        row("PSDEH other", {"PSDEH MAX"}, "dialogueEnhancer", "");
+        row("PSDEH is no dialogue level", {"PSDEH MED"}, "dialogueLevel", "/");
+
+        row("PSDYNEQ ON", {"PSDYNEQ ON"}, "dynamicEq", "on");
+        row("PSDYNEQ OFF", {"PSDYNEQ ON", "PSDYNEQ OFF"}, "dynamicEq", "off");
+        row("PSDYNVOL is no dynamic EQ", {"PSDYNVOL MED"}, "dynamicEq", "");
+        row("PSDYNVOL HEV", {"PSDYNVOL HEV"}, "dynamicVolume", "HEV");
+        row("PSDYNVOL LIT", {"PSDYNVOL LIT"}, "dynamicVolume", "LIT");
+        row("PSDYNVOL other", {"PSDYNVOL MED", "PSDYNVOL ON"}, "dynamicVolume", "MED");
+        row("ECOAUTO", {"ECOAUTO"}, "eco", "AUTO");
+        row("ECOON", {"ECOON"}, "eco", "ON");
+        row("ECOOFF", {"ECOON", "ECOOFF"}, "eco", "OFF");
+        row("ECO other", {"ECOON", "ECO?"}, "eco", "ON");
+
+        row("MNMEN ON", {"MNMEN ON"}, "setupMenu", "on");
+        row("MNMEN OFF", {"MNMEN ON", "MNMEN OFF"}, "setupMenu", "off");
+        row("MNMEN alone", {"MNMEN"}, "setupMenu", "");
+        row("MNMENON", {"MNMENON"}, "setupMenu", "");
     }
     void shownText() {
         QFETCH(Lines, lines);
@@ -300,8 +406,20 @@ private slots:
         QTest::newRow("MV") << QByteArray("MV50") << int(ReceiverState::Volume);
         QTest::newRow("MVMAX") << QByteArray("MVMAX 98") << int(ReceiverState::VolumeLimit);
         QTest::newRow("MS") << QByteArray("MSSTEREO") << int(ReceiverState::SoundMode);
-        QTest::newRow("MSQUICK") << QByteArray("MSQUICK1") << 0;
-        QTest::newRow("MSSMART") << QByteArray("MSSMART1") << 0;
+        QTest::newRow("MSQUICK") << QByteArray("MSQUICK1") << int(ReceiverState::QuickSelect);
+        QTest::newRow("MSSMART") << QByteArray("MSSMART1") << int(ReceiverState::QuickSelect);
+        QTest::newRow("MSQUICK MEMORY") << QByteArray("MSQUICK1 MEMORY") << 0;
+        QTest::newRow("PSBAS") << QByteArray("PSBAS 45") << int(ReceiverState::Tone);
+        QTest::newRow("PSTRE") << QByteArray("PSTRE 45") << int(ReceiverState::Tone);
+        QTest::newRow("PSTONE") << QByteArray("PSTONE CTRL ON") << int(ReceiverState::Tone);
+        QTest::newRow("PSDIL") << QByteArray("PSDIL ON") << int(ReceiverState::Dialogue);
+        QTest::newRow("PSDIL level") << QByteArray("PSDIL 52") << int(ReceiverState::Dialogue);
+        QTest::newRow("PSDEH") << QByteArray("PSDEH LOW") << int(ReceiverState::Dialogue);
+        QTest::newRow("PSDYNEQ") << QByteArray("PSDYNEQ ON") << int(ReceiverState::DynamicAudio);
+        QTest::newRow("PSDYNVOL") << QByteArray("PSDYNVOL MED") << int(ReceiverState::DynamicAudio);
+        QTest::newRow("ECO") << QByteArray("ECOAUTO") << int(ReceiverState::DynamicAudio);
+        QTest::newRow("MNMEN") << QByteArray("MNMEN ON") << int(ReceiverState::SetupMenu);
+        QTest::newRow("other PS") << QByteArray("PSMULTEQ:AUDYSSEY") << 0;
         QTest::newRow("SLP") << QByteArray("SLP030") << int(ReceiverState::SleepTimer);
         QTest::newRow("Z2ON") << QByteArray("Z2ON") << int(ReceiverState::Zone2Power);
         QTest::newRow("Z2 level") << QByteArray("Z245") << int(ReceiverState::Zone2Volume);
@@ -372,6 +490,8 @@ private slots:
     // A script of query ticks ("> query expected", ">" for none) and received lines ("< line").
     void extraQueriesInTurn_data() {
         QTest::addColumn<Lines>("script");
+        // Quick select, tone, dialogue, dynamic EQ and volume, ECO and the menu answered before.
+        QTest::addColumn<bool>("laterAnswered");
         const QByteArray listsAnswered = "<SSFUN END,<SSSOD END,";
         const QByteArray zone3Answered = "<Z3OFF,<Z3MUOFF,";
         auto script = [](const QByteArray& first, const Lines& rest) {
@@ -382,28 +502,39 @@ private slots:
         QTest::newRow("one per tick, answered ones dropped")
             << script(listsAnswered, {">MS?", ">SLP?", "<SLPOFF", ">Z2?", ">Z2MU?", ">Z3?",
                                       ">Z3MU?", "<Z3MUON", ">MS?", "<MSSTEREO", "<Z2MUOFF", ">Z2?",
-                                      "<Z2ON", ">Z3?", "<Z3OFF", ">", ">"});
+                                      "<Z2ON", ">Z3?", "<Z3OFF", ">", ">"})
+            << true;
         QTest::newRow("lines that came unasked count as answers")
             << script(listsAnswered, {"<Z2CD", "<SLP030", "<Z3TUNER", "<Z3MUOFF", ">MS?", ">Z2MU?",
-                                      ">MS?", "<MSDIRECT", ">Z2MU?"});
-        QTest::newRow("a zone's level answers its status query") << script(
-            listsAnswered, {"<MSSTEREO", "<SLPOFF", "<Z2MUON", "<Z255", "<Z3MUON", "<Z345", ">"});
+                                      ">MS?", "<MSDIRECT", ">Z2MU?"})
+            << true;
+        QTest::newRow("a zone's level answers its status query")
+            << script(listsAnswered,
+                      {"<MSSTEREO", "<SLPOFF", "<Z2MUON", "<Z255", "<Z3MUON", "<Z345", ">"})
+            << true;
         QTest::newRow("quick selects and zone sleep are no answers")
             << Lines{"<MSQUICK1", "<Z2SLP030", "<Z3SLP030", "<SLP?", ">MS?",
-                     ">SLP?",     ">Z2?",      ">Z2MU?",    ">Z3?"};
-        QTest::newRow("one zone's lines answer nothing of the other") << script(
-            listsAnswered, {"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", ">Z3?", ">Z3MU?", ">Z3?"});
-        QTest::newRow("lists: one per tick, answered ones dropped") << script(
-            zone3Answered, {">MS?", ">SLP?", "<SLPOFF", ">Z2?", ">Z2MU?", ">SSFUN ?", "<SSFUNCD CD",
-                            ">SSSOD ?", "<SSSODCD USE", "<SSSOD END", ">MS?", "<MSSTEREO",
-                            "<Z2MUOFF", ">Z2?", ">SSFUN ?", "<SSFUN END", "<Z2ON", ">", ">"});
+                     ">SLP?",     ">Z2?",      ">Z2MU?",    ">Z3?"}
+            << true;
+        QTest::newRow("one zone's lines answer nothing of the other")
+            << script(listsAnswered,
+                      {"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", ">Z3?", ">Z3MU?", ">Z3?"})
+            << true;
+        QTest::newRow("lists: one per tick, answered ones dropped")
+            << script(zone3Answered,
+                      {">MS?", ">SLP?", "<SLPOFF", ">Z2?", ">Z2MU?", ">SSFUN ?", "<SSFUNCD CD",
+                       ">SSSOD ?", "<SSSODCD USE", "<SSSOD END", ">MS?", "<MSSTEREO", "<Z2MUOFF",
+                       ">Z2?", ">SSFUN ?", "<SSFUN END", "<Z2ON", ">", ">"})
+            << true;
         QTest::newRow("lists: lines that came unasked count as answers")
             << script(zone3Answered, {"<Z2CD", "<SLP030", ">MS?", ">Z2MU?", ">SSFUN ?", ">SSSOD ?",
-                                      ">MS?", "<MSDIRECT", ">Z2MU?"});
+                                      ">MS?", "<MSDIRECT", ">Z2MU?"})
+            << true;
         QTest::newRow("a list answers at its END")
             << script(zone3Answered, {"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", ">SSFUN ?",
                                       "<SSFUNCD CD", ">SSSOD ?", "<SSSODCD USE", ">SSFUN ?",
-                                      "<SSSOD END", ">SSFUN ?", "<SSFUN END", ">"});
+                                      "<SSSOD END", ">SSFUN ?", "<SSFUN END", ">"})
+            << true;
         Lines noZones{"<MSSTEREO", "<SLPOFF", "<SSFUN END", "<SSSOD END"};
         for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
             noZones << ">Z2?"
@@ -415,14 +546,14 @@ private slots:
                 << "<Z2ON"
                 << "<Z3ON"
                 << ">";
-        QTest::newRow("given up after five unanswered") << noZones;
+        QTest::newRow("given up after five unanswered") << noZones << true;
         Lines noZone3{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", "<SSFUN END", "<SSSOD END"};
         for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
             noZone3 << ">Z3?"
                     << ">Z3MU?";
         }
         noZone3 << ">";
-        QTest::newRow("zone 3 given up, zone 2 answered") << noZone3;
+        QTest::newRow("zone 3 given up, zone 2 answered") << noZone3 << true;
         Lines noLists{"<MSSTEREO", "<SLPOFF", "<Z2ON", "<Z2MUOFF", "<Z3ON", "<Z3MUOFF"};
         for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
             noLists << ">SSFUN ?"
@@ -430,12 +561,45 @@ private slots:
         }
         noLists << ">"
                 << ">";
-        QTest::newRow("input lists given up after five unanswered") << noLists;
+        QTest::newRow("input lists given up after five unanswered") << noLists << true;
+
+        const Lines zoneAnswered{"<MSSTEREO", "<SLPOFF",  "<Z2ON",      "<Z2MUOFF",
+                                 "<Z3OFF",    "<Z3MUOFF", "<SSFUN END", "<SSSOD END"};
+        QTest::newRow("quick select, tone, dialogue, dynamic EQ and volume, ECO, menu")
+            << zoneAnswered + Lines{">MSQUICK ?",   ">PSBAS ?",       "<PSBAS 50",
+                                    ">PSTRE ?",     ">PSTONE CTRL ?", ">PSDIL ?",
+                                    ">PSDYNEQ ?",   ">PSDYNVOL ?",    ">ECO?",
+                                    ">MNMEN?",      "<MSQUICK0",      "<PSDIL OFF",
+                                    ">PSTRE ?",     "<PSTRE 51",      "<PSTONE CTRL OFF",
+                                    "<PSDYNEQ OFF", "<PSDYNVOL LIT",  "<ECOOFF",
+                                    ">MNMEN?",      "<MNMEN OFF",     ">"}
+            << false;
+        QTest::newRow("smart select and dialogue enhancer are asked in turn")
+            << zoneAnswered + Lines{"<PSBAS 50",     "<PSTRE 50",  "<PSTONE CTRL ON", "<PSDYNEQ ON",
+                                    "<PSDYNVOL OFF", "<ECOON",     "<MNMEN OFF",      ">MSQUICK ?",
+                                    ">PSDIL ?",      ">MSSMART ?", "<MSSMART2",       ">PSDEH ?",
+                                    "<PSDEH LOW",    ">"}
+            << false;
+        Lines neither =
+            zoneAnswered + Lines{"<PSBAS 50",     "<PSTRE 50", "<PSTONE CTRL ON", "<PSDYNEQ ON",
+                                 "<PSDYNVOL OFF", "<ECOON",    "<MNMEN OFF"};
+        for (int round = 0; round < ExtraQueries::MaxUnanswered; ++round) {
+            neither << ">MSQUICK ?"
+                    << ">PSDIL ?"
+                    << ">MSSMART ?"
+                    << ">PSDEH ?";
+        }
+        neither << ">";
+        QTest::newRow("each of two queries given up after five unanswered") << neither << false;
     }
     void extraQueriesInTurn() {
         QFETCH(Lines, script);
+        QFETCH(bool, laterAnswered);
         ReceiverState state;
         firstAnswersIn(state);
+        if (laterAnswered) {
+            receive(state, AudioAndMenuAnswered);
+        }
         ExtraQueries queries;
         for (qsizetype step = 0; step < script.size(); ++step) {
             const QByteArray& entry = script[step];
@@ -618,6 +782,71 @@ private slots:
         QCOMPARE(state.zone(2).sourceText(), QStringLiteral("Main zone source"));
     }
 
+    // A report is given up once its last query has gone out unanswered, not before; a line
+    // that reports it later still counts.
+    void givenUpAfterTheLastAsking_data() {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<int>("askings");
+        QTest::newRow("bass") << int(ReceiverState::BassReport) << ExtraQueries::MaxUnanswered;
+        QTest::newRow("quick or smart select")
+            << int(ReceiverState::QuickSelectReport) << 2 * ExtraQueries::MaxUnanswered;
+        QTest::newRow("dialogue level or enhancer")
+            << int(ReceiverState::DialogueReport) << 2 * ExtraQueries::MaxUnanswered;
+    }
+    void givenUpAfterTheLastAsking() {
+        QFETCH(int, report);
+        QFETCH(int, askings);
+        const auto which = ReceiverState::Report(report);
+        ReceiverState state;
+        firstAnswersIn(state);
+        ExtraQueries queries;
+        int asked = 0;
+        QByteArray previous;
+        for (int tickCount = 0; tickCount < 200; ++tickCount) {
+            QVERIFY(!queries.givenUp(which, state));
+            const QByteArray query = tick(queries, state);
+            if (query.isEmpty()) {
+                break;
+            }
+            const QByteArrayList mine = report == ReceiverState::BassReport
+                                            ? QByteArrayList{"PSBAS ?\r"}
+                                        : report == ReceiverState::QuickSelectReport
+                                            ? QByteArrayList{"MSQUICK ?\r", "MSSMART ?\r"}
+                                            : QByteArrayList{"PSDIL ?\r", "PSDEH ?\r"};
+            if (mine.contains(query)) {
+                QVERIFY(query != previous);  // two queries: asked in turn
+                if (report != ReceiverState::BassReport) {
+                    previous = query;
+                }
+                ++asked;
+            }
+            if (asked == askings) {
+                break;
+            }
+        }
+        QCOMPARE(asked, askings);
+        QVERIFY(queries.givenUp(which, state));
+        state.HandleResponse(report == ReceiverState::BassReport          ? "PSBAS 50"
+                             : report == ReceiverState::QuickSelectReport ? "MSSMART1"
+                                                                          : "PSDEH OFF");
+        QVERIFY(!queries.givenUp(which, state));
+    }
+
+    // The poll's verdict is part of the state, announced once and forgotten on a connect.
+    void unansweredIsAnnounced() {
+        ReceiverState state;
+        QSignalSpy spy(&state, &ReceiverState::changed);
+        state.setUnanswered(ReceiverState::EcoReport);
+        state.setUnanswered(ReceiverState::EcoReport);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().first().value<ReceiverState::Changes>(),
+                 ReceiverState::Changes(ReceiverState::Unanswered));
+        QVERIFY(state.unanswered(ReceiverState::EcoReport));
+        QVERIFY(!state.unanswered(ReceiverState::BassReport));
+        state.linkEstablished();
+        QVERIFY(!state.unanswered(ReceiverState::EcoReport));
+    }
+
     // A connect forgets all the pages knew and asks everything again; the master volume stays,
     // as the volume bar keeps its position.
     void connectForgets() {
@@ -626,6 +855,7 @@ private slots:
                         "Z2MUON", "Z2CD", "Z3OFF", "Z345", "Z3MUOFF", "Z3TUNER", "SSFUNDVD Disc",
                         "SSFUN END", "SSSODDVD USE", "SSSOD END"});
         QCOMPARE(state.inputs(), (QList<ReceiverInput>{{"DVD", "Disc"}}));
+        receive(state, AudioAndMenuAnswered);
         ExtraQueries queries;
         QCOMPARE(tick(queries, state), QByteArray());  // everything answered
         QSignalSpy spy(&state, &ReceiverState::changed);
@@ -636,7 +866,8 @@ private slots:
         QCOMPARE(what & ReceiverState::ForgottenOnConnect, ReceiverState::ForgottenOnConnect);
         for (const char* part :
              {"volumeLimit", "soundMode", "sleepTimer", "zone2Power", "zone2Volume", "zone2Source",
-              "zone2Mute", "zone3Power", "zone3Volume", "zone3Source", "zone3Mute"}) {
+              "zone2Mute", "zone3Power", "zone3Volume", "zone3Source", "zone3Mute", "quickSelect",
+              "bass", "treble", "toneControl", "dynamicEq", "dynamicVolume", "eco", "setupMenu"}) {
             QVERIFY2(shown(state, QLatin1String(part)).isEmpty(), part);
         }
         QCOMPARE(state.masterVolumeText(), QStringLiteral("-35.5 dB"));

@@ -168,8 +168,8 @@ private slots:
         // The poll has learnt the source, the disc's status and the rest, and is quiet.
         QTRY_VERIFY_WITH_TIMEOUT(s.state().currentSource() == srcCD && !s.state().needBDStatus() &&
                                      s.everythingReported(),
-                                 5000);
-        QTest::qWait(1200);  // up longer than a second: a plain loss, not a refusal
+                                 15000);  // an extra query each 600 ms
+        QTest::qWait(1200);               // up longer than a second: a plain loss, not a refusal
         s.receiver.clearRecord();
         s.debugForm->ui.Msgs->clear();
         if (how == "close") {
@@ -342,7 +342,7 @@ private slots:
         // All learnt: the poll asks nothing more, so nothing is sent into the closing link.
         QTRY_VERIFY_WITH_TIMEOUT(s.state().currentSource() == srcCD && !s.state().needBDStatus() &&
                                      s.everythingReported(),
-                                 5000);
+                                 15000);  // an extra query each 600 ms
         QByteArray partialAtLoss = "(no loss)";
         QObject::connect(&s.state(), &ReceiverState::changed, s.form, [&](auto what) {
             if ((what & ReceiverState::Link) && !s.state().linkUp()) {

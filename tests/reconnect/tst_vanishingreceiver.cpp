@@ -387,12 +387,14 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(state.currentSource() == srcCD && !state.needVolume() &&
                                      state.muteState() != 0 && !state.needBDStatus(),
                                  10000);
-        // Then, one per query tick, the state of the Sound and Zones pages.
+        // Then, one per query tick, the state of the pages after the designed four, until each
+        // is answered or given up (the receiver of 2010 knows no input lists).
         QTRY_VERIFY_WITH_TIMEOUT(
             !state.soundModeText().isEmpty() && !state.sleepTimerText().isEmpty() &&
                 !state.zone(2).powerText().isEmpty() && state.zone(2).muted().has_value() &&
-                !state.zone(3).powerText().isEmpty() && state.zone(3).muted().has_value(),
-            10000);
+                !state.zone(3).powerText().isEmpty() && state.zone(3).muted().has_value() &&
+                f_->session().extraQueries().settled(state),
+            30000);
         QTest::qWait(700);  // the answers of the last query tick are in
     }
 

@@ -56,6 +56,9 @@ private slots:
     void nowPlayingWhilePlaying();
     void makeSwitch_data();
     void makeSwitch();
+    void quickAndSmartSelect_data();
+    void quickAndSmartSelect();
+    void dialogueEnhancer();
 
     void secondConnectionIsClosedWhileFirstIsActive();
     void reconnectAfterCloseIsAccepted();
@@ -249,12 +252,46 @@ void ReceiverSimulatorTest::replies_data() {
                                   << QByteArray("MSSTEREO\rMSMULTI CH STEREO\r");
     QTest::newRow("MS? after MSMOVIE")
         << L{"MSMOVIE"} << QByteArray("MS?") << QByteArray("MSDOLBY DIGITAL\r");
-    QTest::newRow("MSQUICK1") << L{} << QByteArray("MSQUICK1") << QByteArray("MSQUICK1\r");
-    QTest::newRow("MSQUICK1 MEMORY")
-        << L{} << QByteArray("MSQUICK1 MEMORY") << QByteArray("MSQUICK1 MEMORY\r");
-    QTest::newRow("MS? after quick select")
-        << L{"MSQUICK2"} << QByteArray("MS?") << QByteArray("MSSTEREO\r");
+    QTest::newRow("MS? after smart select")
+        << L{"MSSMART1"} << QByteArray("MS?") << QByteArray("MSSTEREO\r");
     QTest::newRow("MS unknown mode") << L{} << QByteArray("MSOPERA") << QByteArray();
+
+    // Tone, dialogue level, dynamic EQ and volume, ECO, the setup menu.
+    QTest::newRow("PSBAS ?") << L{} << QByteArray("PSBAS ?") << QByteArray("PSBAS 50\r");
+    QTest::newRow("PSBAS UP") << L{} << QByteArray("PSBAS UP") << QByteArray("PSBAS 51\r");
+    QTest::newRow("PSBAS DOWN") << L{} << QByteArray("PSBAS DOWN") << QByteArray("PSBAS 49\r");
+    QTest::newRow("PSBAS DOWN at -6 dB")
+        << L{"PSBAS 44"} << QByteArray("PSBAS DOWN") << QByteArray("PSBAS 44\r");
+    QTest::newRow("PSBAS UP at +6 dB")
+        << L{"PSBAS 56"} << QByteArray("PSBAS UP") << QByteArray("PSBAS 56\r");
+    QTest::newRow("PSBAS out of range") << L{} << QByteArray("PSBAS 57") << QByteArray();
+    QTest::newRow("PSTRE ? after UP")
+        << L{"PSTRE UP"} << QByteArray("PSTRE ?") << QByteArray("PSTRE 51\r");
+    QTest::newRow("PSTRE DOWN") << L{} << QByteArray("PSTRE DOWN") << QByteArray("PSTRE 49\r");
+    QTest::newRow("PSTONE CTRL ?")
+        << L{} << QByteArray("PSTONE CTRL ?") << QByteArray("PSTONE CTRL ON\r");
+    QTest::newRow("PSTONE CTRL OFF")
+        << L{} << QByteArray("PSTONE CTRL OFF") << QByteArray("PSTONE CTRL OFF\r");
+    QTest::newRow("PSDIL ?") << L{} << QByteArray("PSDIL ?") << QByteArray("PSDIL OFF\rPSDIL 50\r");
+    QTest::newRow("PSDIL ON") << L{} << QByteArray("PSDIL ON") << QByteArray("PSDIL ON\r");
+    QTest::newRow("PSDIL UP") << L{} << QByteArray("PSDIL UP") << QByteArray("PSDIL 51\r");
+    QTest::newRow("PSDIL DOWN") << L{} << QByteArray("PSDIL DOWN") << QByteArray("PSDIL 49\r");
+    QTest::newRow("no dialogue enhancer") << L{} << QByteArray("PSDEH ?") << QByteArray();
+    QTest::newRow("PSDYNEQ ?") << L{} << QByteArray("PSDYNEQ ?") << QByteArray("PSDYNEQ ON\r");
+    QTest::newRow("PSDYNEQ OFF") << L{} << QByteArray("PSDYNEQ OFF") << QByteArray("PSDYNEQ OFF\r");
+    QTest::newRow("PSDYNVOL ?") << L{} << QByteArray("PSDYNVOL ?") << QByteArray("PSDYNVOL OFF\r");
+    QTest::newRow("PSDYNVOL HEV") << L{} << QByteArray("PSDYNVOL HEV")
+                                  << QByteArray("PSDYNVOL HEV\r");
+    QTest::newRow("PSDYNVOL other") << L{} << QByteArray("PSDYNVOL MAX") << QByteArray();
+    QTest::newRow("ECO?") << L{} << QByteArray("ECO?") << QByteArray("ECOAUTO\r");
+    QTest::newRow("ECOON") << L{} << QByteArray("ECOON") << QByteArray("ECOON\r");
+    QTest::newRow("ECO? after ECOOFF")
+        << L{"ECOOFF"} << QByteArray("ECO?") << QByteArray("ECOOFF\r");
+    QTest::newRow("MNMEN?") << L{} << QByteArray("MNMEN?") << QByteArray("MNMEN OFF\r");
+    QTest::newRow("MNMEN ON") << L{} << QByteArray("MNMEN ON") << QByteArray("MNMEN ON\r");
+    QTest::newRow("MNMEN? after ON")
+        << L{"MNMEN ON"} << QByteArray("MNMEN?") << QByteArray("MNMEN ON\r");
+    QTest::newRow("menu key unanswered") << L{"MNMEN ON"} << QByteArray("MNCDN") << QByteArray();
 
     QTest::newRow("SLP?") << L{} << QByteArray("SLP?") << QByteArray("SLPOFF\r");
     QTest::newRow("SLP030") << L{} << QByteArray("SLP030") << QByteArray("SLP030\r");
@@ -461,6 +498,81 @@ void ReceiverSimulatorTest::nowPlayingWhilePlaying() {
     QTest::qWait(2100);
     const QByteArray later = displayPage(client).value(5);
     QVERIFY2(later == "NSE5\x01 0:02   0%" || later == "NSE5\x01 0:03   1%", later.constData());
+}
+
+// A Denon calls its presets quick select, a Marantz smart select; neither knows the other's
+// word. A preset recalls the source, volume and sound mode stored in it.
+void ReceiverSimulatorTest::quickAndSmartSelect_data() {
+    QTest::addColumn<ReceiverMake>("make");
+    QTest::addColumn<QList<QByteArray>>("prelude");  // sent first, answers discarded
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("expected");
+    using L = QList<QByteArray>;
+    const auto denon = ReceiverMake::Denon;
+    const auto marantz = ReceiverMake::Marantz;
+    QTest::newRow("MSQUICK1") << denon << L{} << QByteArray("MSQUICK1") << QByteArray("MSQUICK1\r");
+    QTest::newRow("MSQUICK1 MEMORY")
+        << denon << L{} << QByteArray("MSQUICK1 MEMORY") << QByteArray("MSQUICK1 MEMORY\r");
+    QTest::newRow("MS? after quick select")
+        << denon << L{"MSQUICK2"} << QByteArray("MS?") << QByteArray("MSSTEREO\r");
+    QTest::newRow("MSQUICK ? none")
+        << denon << L{} << QByteArray("MSQUICK ?") << QByteArray("MSQUICK0\r");
+    QTest::newRow("MSQUICK ? after MSQUICK4")
+        << denon << L{"MSQUICK4"} << QByteArray("MSQUICK ?") << QByteArray("MSQUICK4\r");
+    QTest::newRow("recall") << denon << L{} << QByteArray("MSQUICK3")
+                            << QByteArray(
+                                   "SIIRADIO\rMV55\rMVMAX 98\rMSMULTI CH STEREO\r"
+                                   "MSQUICK3\r");
+    QTest::newRow("memory, then recall")
+        << denon << L{"MSMOVIE", "MVUP", "MSQUICK2 MEMORY", "MSQUICK1"} << QByteArray("MSQUICK2")
+        << QByteArray("MV505\rMVMAX 98\rMSDOLBY DIGITAL\rMSQUICK2\r");
+    QTest::newRow("MSQUICK6") << denon << L{} << QByteArray("MSQUICK6") << QByteArray();
+    QTest::newRow("no smart select on a Denon")
+        << denon << L{} << QByteArray("MSSMART ?") << QByteArray();
+    QTest::newRow("MSSMART1") << marantz << L{} << QByteArray("MSSMART1")
+                              << QByteArray("MSSMART1\r");
+    QTest::newRow("MSSMART ?") << marantz << L{"MSSMART5"} << QByteArray("MSSMART ?")
+                               << QByteArray("MSSMART5\r");
+    QTest::newRow("MSSMART2 MEMORY")
+        << marantz << L{} << QByteArray("MSSMART2 MEMORY") << QByteArray("MSSMART2 MEMORY\r");
+    QTest::newRow("no quick select on a Marantz")
+        << marantz << L{} << QByteArray("MSQUICK ?") << QByteArray();
+    QTest::newRow("MSQUICK1 on a Marantz")
+        << marantz << L{} << QByteArray("MSQUICK1") << QByteArray();
+}
+
+void ReceiverSimulatorTest::quickAndSmartSelect() {
+    QFETCH(ReceiverMake, make);
+    QFETCH(QList<QByteArray>, prelude);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, expected);
+    sim_->setMake(make);
+    LineClient client;
+    connectClient(client);
+    sendAndSettle(client, prelude);
+    QVERIFY(client.send(command));
+    QCOMPARE(client.readReply(expected.size()), expected);
+    if (expected.isEmpty()) {
+        QTRY_VERIFY(sim_->unknownCommands().contains(command));
+    }
+}
+
+// Some receivers have a dialogue enhancer instead of a dialogue level.
+void ReceiverSimulatorTest::dialogueEnhancer() {
+    SimulatedState state = sim_->state();
+    state.dialogueEnhancer = true;
+    sim_->setState(state);
+    LineClient client;
+    connectClient(client);
+    const QList<std::pair<QByteArray, QByteArray>> exchanges{
+        {"PSDEH ?", "PSDEH OFF\r"},  {"PSDEH HIGH", "PSDEH HIGH\r"},
+        {"PSDEH ?", "PSDEH HIGH\r"}, {"PSDIL ?", ""},
+        {"PSDEH MAX", ""},           {"PSDIL ON", ""}};
+    for (const auto& [command, reply] : exchanges) {
+        QVERIFY(client.send(command));
+        QCOMPARE(client.readReply(reply.size()), reply);
+    }
+    QTRY_COMPARE(sim_->unknownCommands(), (QList<QByteArray>{"PSDIL ?", "PSDEH MAX", "PSDIL ON"}));
 }
 
 void ReceiverSimulatorTest::makeSwitch_data() {

@@ -33,9 +33,11 @@ private:
 };
 
 // The poll cycle's queries; they go out between the commands at the timer's pace.
-const QList<QByteArray> PollQueries{"SI?", "BDSTATUS?", "MV?",     "MU?",    "TM?", "TFDA?",
-                                    "NSE", "TFAN?",     "MS?",     "SLP?",   "Z2?", "Z2MU?",
-                                    "Z3?", "Z3MU?",     "SSFUN ?", "SSSOD ?"};
+const QList<QByteArray> PollQueries{
+    "SI?",     "BDSTATUS?", "MV?",       "MU?",        "TM?",     "TFDA?",   "NSE",
+    "TFAN?",   "MS?",       "SLP?",      "Z2?",        "Z2MU?",   "Z3?",     "Z3MU?",
+    "SSFUN ?", "SSSOD ?",   "MSQUICK ?", "MSSMART ?",  "PSBAS ?", "PSTRE ?", "PSTONE CTRL ?",
+    "PSDIL ?", "PSDEH ?",   "PSDYNEQ ?", "PSDYNVOL ?", "ECO?",    "MNMEN?"};
 // The input lists' queries, which the receiver of 2010 does not know and leaves unanswered.
 const QList<QByteArray> InputListQueries{"SSFUN ?", "SSSOD ?"};
 

@@ -265,12 +265,13 @@ void TestMainWindowDesign::noOtherButtonsOrHints() {
 void TestMainWindowDesign::pagesInOrder() {
     QTabWidget* pages = host_->ui.PageControl1;
     // The designed four, then the pages beyond them.
-    QCOMPARE(pages->count(), 7);
-    const QStringList names{"TabSheet1",       "TabSheet2",  "TabSheet4", "TabSheet3",
-                            "NowPlayingSheet", "SoundSheet", "ZonesSheet"};
-    const QStringList captions{"Controls",    "Display", "Radio Stations", "Options",
-                               "Now Playing", "Sound",   "Zones"};
-    for (int i = 0; i < 7; ++i) {
+    QCOMPARE(pages->count(), 9);
+    const QStringList names{"TabSheet1",  "TabSheet2",       "TabSheet4",
+                            "TabSheet3",  "NowPlayingSheet", "SoundSheet",
+                            "AudioSheet", "ZonesSheet",      "SetupSheet"};
+    const QStringList captions{"Controls", "Display", "Radio Stations", "Options", "Now Playing",
+                               "Sound",    "Audio",   "Zones",          "Setup"};
+    for (int i = 0; i < 9; ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);
     }

@@ -99,6 +99,41 @@ constexpr const ZoneWords& zoneWords(int zone) {
 // Any of the receiver's inputs, by the code its lists and SI lines name it with.
 inline constexpr Word SelectInput("SI");  // followed by the code: "SISAT/CBL", "SINET"
 
+// Quick select (Marantz: smart select), followed by the preset's digit 1 to 5 and, to store the
+// receiver's present settings in it, MemorySuffix: "MSQUICK3", "MSSMART3 MEMORY".
+inline constexpr Word QuickSelect("MSQUICK");
+inline constexpr Word SmartSelect("MSSMART");
+inline constexpr Word MemorySuffix(" MEMORY");
+
+// Tone, dialogue, dynamic EQ and volume, ECO.
+inline constexpr Word BassDown("PSBAS DOWN");
+inline constexpr Word BassUp("PSBAS UP");
+inline constexpr Word TrebleDown("PSTRE DOWN");
+inline constexpr Word TrebleUp("PSTRE UP");
+inline constexpr Word ToneControlOn("PSTONE CTRL ON");
+inline constexpr Word ToneControlOff("PSTONE CTRL OFF");
+inline constexpr Word DialogueLevelOn("PSDIL ON");
+inline constexpr Word DialogueLevelOff("PSDIL OFF");
+inline constexpr Word DialogueLevelUp("PSDIL UP");
+inline constexpr Word DialogueLevelDown("PSDIL DOWN");
+inline constexpr Word DialogueEnhancer("PSDEH ");  // followed by OFF, LOW, MED or HIGH
+inline constexpr Word DynamicEqOn("PSDYNEQ ON");
+inline constexpr Word DynamicEqOff("PSDYNEQ OFF");
+inline constexpr Word DynamicVolume("PSDYNVOL ");  // followed by OFF, LIT, MED or HEV
+inline constexpr Word Eco("ECO");                  // followed by ON, AUTO or OFF
+
+// The receiver's on-screen setup menu and its keys.
+inline constexpr Word MenuOn("MNMEN ON");
+inline constexpr Word MenuOff("MNMEN OFF");
+inline constexpr Word MenuUp("MNCUP");
+inline constexpr Word MenuDown("MNCDN");
+inline constexpr Word MenuLeft("MNCLT");
+inline constexpr Word MenuRight("MNCRT");
+inline constexpr Word MenuEnter("MNENT");
+inline constexpr Word MenuBack("MNRTN");
+inline constexpr Word MenuOption("MNOPT");
+inline constexpr Word MenuInfo("MNINF");
+
 // The poll's status queries.
 inline constexpr Word QuerySource("SI?");
 inline constexpr Word QueryDisc("BDSTATUS?");
@@ -111,6 +146,18 @@ inline constexpr Word QuerySoundMode("MS?");
 inline constexpr Word QuerySleep("SLP?");
 inline constexpr Word QueryInputNames("SSFUN ?");  // answered "SSFUN<code> <name>"..."SSFUN END"
 inline constexpr Word QueryInputUse("SSSOD ?");    // answered "SSSOD<code> USE|DEL"..."SSSOD END"
+
+inline constexpr Word QueryQuickSelect("MSQUICK ?");
+inline constexpr Word QuerySmartSelect("MSSMART ?");
+inline constexpr Word QueryBass("PSBAS ?");
+inline constexpr Word QueryTreble("PSTRE ?");
+inline constexpr Word QueryToneControl("PSTONE CTRL ?");
+inline constexpr Word QueryDialogueLevel("PSDIL ?");
+inline constexpr Word QueryDialogueEnhancer("PSDEH ?");
+inline constexpr Word QueryDynamicEq("PSDYNEQ ?");
+inline constexpr Word QueryDynamicVolume("PSDYNVOL ?");
+inline constexpr Word QueryEco("ECO?");
+inline constexpr Word QueryMenu("MNMEN?");
 
 // The port-1255 interface of receivers from about 2016 on: each command is a URL, sent as one
 // line ended by CR LF. The ones that end in "=" are followed by the player's id.

@@ -20,8 +20,11 @@ public:
     QLatin1StringView take(const ReceiverState& state);
     // A new connection: every report is asked again.
     void restart();
-    // The receiver left this report's query unanswered MaxUnanswered times.
+    // The receiver left this report's query (each of its queries) unanswered MaxUnanswered
+    // times.
     bool givenUp(ReceiverState::Report report, const ReceiverState& state) const;
+    // Every report has been given or given up: the poll asks nothing more of this kind.
+    bool settled(const ReceiverState& state) const;
 
 private:
     std::array<int, ReceiverState::ReportCount> sent_{};

@@ -509,6 +509,13 @@ void ReceiverSession::queryTick() {
             queries_ << QByteArray(query.query.data(), query.query.size()) + '\r';
         }
     }
+    // A report whose last asking went unanswered through the read tick since is given up: the
+    // views hide its control.
+    for (int report = 0; report < ReceiverState::ReportCount; ++report) {
+        if (extraQueries_.givenUp(ReceiverState::Report(report), state_)) {
+            state_.setUnanswered(ReceiverState::Report(report));
+        }
+    }
     // After the poll's own queries, at most one about the receiver's other state. It asks the
     // receiver's latest, so it goes last.
     if (const QLatin1StringView extra = extraQueries_.take(state_); !extra.isEmpty()) {

@@ -234,7 +234,20 @@ void ReceiverState::linkEstablished() {
     for (ZoneState& zone : zones_) {
         zone.clear();
     }
+    quickSelect_.reset();
+    smartSelect_ = false;
+    bass_.reset();
+    treble_.reset();
+    toneControl_.reset();
+    dialogueLevelOn_.reset();
+    dialogueLevel_.reset();
+    dialogueEnhancer_.clear();
+    dynamicEq_.reset();
+    dynamicVolume_.clear();
+    eco_.clear();
+    setupMenuOn_.reset();
     reported_.fill(false);
+    unanswered_.fill(false);
     sourceLineSinceConnect_ = false;
     inputs_.clear();
     reportedInput_.clear();
@@ -268,8 +281,16 @@ void ReceiverState::noteReportedInput(const QByteArray& word) {
 }
 
 void ReceiverState::handleExtras(const QByteArray& upper, const QByteArray& line) {
-    if (upper.startsWith("MS")) {
+    if (upper.startsWith("MSQUICK") || upper.startsWith("MSSMART")) {
+        handleQuickSelect(upper);
+    } else if (upper.startsWith("MS")) {
         handleSoundMode(upper, line);
+    } else if (upper.startsWith("PS")) {
+        handleAudio(upper);
+    } else if (upper.startsWith("ECO")) {
+        handleEco(upper);
+    } else if (upper.startsWith("MNMEN")) {
+        handleSetupMenu(upper);
     } else if (upper.startsWith("SLP")) {
         handleSleep(upper);
     } else if (upper.startsWith("SS")) {
@@ -296,8 +317,9 @@ void ReceiverState::handleInputList(const QByteArray& line) {
 }
 
 void ReceiverState::handleSoundMode(const QByteArray& upper, const QByteArray& line) {
-    // Quick-select presets (Marantz: smart select) share the prefix but are no sound mode.
-    if (upper.size() == 2 || upper.startsWith("MSQUICK") || upper.startsWith("MSSMART")) {
+    // Quick-select presets (Marantz: smart select) share the prefix but are no sound mode; they
+    // never come here.
+    if (upper.size() == 2) {
         return;
     }
     reported_[SoundModeReport] = true;
@@ -349,6 +371,138 @@ void ReceiverState::handleZone(ZoneState& zone, const QByteArray& upper, const Q
             note(zoneChange(zone.number(), part));
         }
     }
+}
+
+namespace {
+
+// Two ASCII digits from `lowest` to `highest`: "44" for a bass of -6 dB.
+std::optional<int> twoDigitValue(const QByteArray& digits, int lowest, int highest) {
+    if (digits.size() != 2 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int value = digits.toInt();
+    if (value < lowest || value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The receiver's tone and dialogue levels: 50 is 0 dB, one step a decibel.
+QString stepDecibelText(std::optional<int> value) {
+    if (!value) {
+        return {};
+    }
+    const int decibels = *value - 50;
+    return (decibels > 0 ? QStringLiteral("+") : QString()) + QString::number(decibels) +
+           QStringLiteral(" dB");
+}
+
+std::optional<bool> onOff(const QByteArray& word) {
+    if (word == "ON") {
+        return true;
+    }
+    if (word == "OFF") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// "MSQUICK3" (or "MSSMART3"): preset 3 is the current one; "MSQUICK0": none. The family of the
+// last such line names the buttons. A preset stored ("MSQUICK3 MEMORY") changes neither.
+void ReceiverState::handleQuickSelect(const QByteArray& upper) {
+    const QByteArray digit = upper.mid(7);
+    if (digit.size() != 1 || digit[0] < '0' || digit[0] > '5') {
+        return;
+    }
+    reported_[QuickSelectReport] = true;
+    update(quickSelect_, std::optional<int>(digit[0] - '0'), QuickSelect);
+    update(smartSelect_, upper.startsWith("MSSMART"), QuickSelect);
+}
+
+// Tone and level lines are documented from -6 to +6 dB (44 to 56); dialogue levels only by
+// their middle, 50.
+void ReceiverState::handleAudio(const QByteArray& upper) {
+    const auto after = [&upper](const char* prefix) { return upper.mid(qstrlen(prefix)); };
+    if (upper.startsWith("PSBAS ")) {
+        if (const auto value = twoDigitValue(after("PSBAS "), 44, 56)) {
+            reported_[BassReport] = true;
+            update(bass_, value, Tone);
+        }
+    } else if (upper.startsWith("PSTRE ")) {
+        if (const auto value = twoDigitValue(after("PSTRE "), 44, 56)) {
+            reported_[TrebleReport] = true;
+            update(treble_, value, Tone);
+        }
+    } else if (upper.startsWith("PSTONE CTRL ")) {
+        if (const auto on = onOff(after("PSTONE CTRL "))) {
+            reported_[ToneControlReport] = true;
+            update(toneControl_, on, Tone);
+        }
+    } else if (upper.startsWith("PSDIL ")) {
+        const QByteArray word = after("PSDIL ");
+        if (const auto on = onOff(word)) {
+            reported_[DialogueReport] = true;
+            update(dialogueLevelOn_, on, Dialogue);
+        } else if (const auto value = twoDigitValue(word, 0, 99)) {
+            reported_[DialogueReport] = true;
+            update(dialogueLevel_, value, Dialogue);
+        }
+    } else if (upper.startsWith("PSDEH ")) {
+        const QByteArray word = after("PSDEH ");
+        if (word == "OFF" || word == "LOW" || word == "MED" || word == "HIGH") {
+            reported_[DialogueReport] = true;
+            update(dialogueEnhancer_, word, Dialogue);
+        }
+    } else if (upper.startsWith("PSDYNEQ ")) {
+        if (const auto on = onOff(after("PSDYNEQ "))) {
+            reported_[DynamicEqReport] = true;
+            update(dynamicEq_, on, DynamicAudio);
+        }
+    } else if (upper.startsWith("PSDYNVOL ")) {
+        const QByteArray word = after("PSDYNVOL ");
+        if (word == "OFF" || word == "LIT" || word == "MED" || word == "HEV") {
+            reported_[DynamicVolumeReport] = true;
+            update(dynamicVolume_, word, DynamicAudio);
+        }
+    }
+}
+
+void ReceiverState::handleEco(const QByteArray& upper) {
+    const QByteArray word = upper.mid(3);
+    if (word == "ON" || word == "AUTO" || word == "OFF") {
+        reported_[EcoReport] = true;
+        update(eco_, word, DynamicAudio);
+    }
+}
+
+void ReceiverState::handleSetupMenu(const QByteArray& upper) {
+    if (const auto on = onOff(upper.mid(6)); on && upper.at(5) == ' ') {
+        reported_[SetupMenuReport] = true;
+        update(setupMenuOn_, on, SetupMenu);
+    }
+}
+
+void ReceiverState::setUnanswered(Report report) {
+    if (!unanswered_[report]) {
+        unanswered_[report] = true;
+        note(Unanswered);
+        announce();
+    }
+}
+
+QString ReceiverState::bassText() const {
+    return stepDecibelText(bass_);
+}
+
+QString ReceiverState::trebleText() const {
+    return stepDecibelText(treble_);
+}
+
+QString ReceiverState::dialogueLevelText() const {
+    return stepDecibelText(dialogueLevel_);
 }
 
 QString ReceiverState::masterVolumeText() const {

@@ -48,17 +48,25 @@ public:
         Zone3Source = 1u << 27,
         Inputs = 1u << 16,         // the inputs the receiver has in use, or their names
         ReportedInput = 1u << 17,  // the input word of the last SI line
+        QuickSelect = 1u << 18,    // the current quick (smart) select, or which of the two
+        Tone = 1u << 19,           // bass, treble, tone control
+        Dialogue = 1u << 20,       // dialogue level or dialogue enhancer
+        DynamicAudio = 1u << 21,   // dynamic EQ, dynamic volume, ECO
+        SetupMenu = 1u << 22,      // the receiver's on-screen menu shown or not
+        Unanswered = 1u << 23,     // a report's query went unanswered too often
     };
     Q_DECLARE_FLAGS(Changes, Change)
     Q_FLAG(Changes)
     // What a new connection forgets until the receiver reports it again.
     static constexpr Changes ForgottenOnConnect{
         VolumeLimit | SoundMode | SleepTimer | Zone2Power | Zone2Volume | Zone2Mute | Zone2Source |
-        Zone3Power | Zone3Volume | Zone3Mute | Zone3Source | Inputs | ReportedInput};
+        Zone3Power | Zone3Volume | Zone3Mute | Zone3Source | Inputs | ReportedInput | QuickSelect |
+        Tone | Dialogue | DynamicAudio | SetupMenu | Unanswered};
 
     // The receiver's state beyond the designed window's that the poll asks for once per
     // connection (sound mode, sleep timer, each extra zone and its mute, the inputs' names and
-    // which inputs are in use).
+    // which inputs are in use, quick select, tone, dialogue, dynamic EQ and volume, ECO, the
+    // setup menu).
     enum Report {
         SoundModeReport,
         SleepReport,
@@ -68,6 +76,15 @@ public:
         Zone3MuteReport,
         InputNamesReport,
         InputUseReport,
+        QuickSelectReport,  // quick select or smart select
+        BassReport,
+        TrebleReport,
+        ToneControlReport,
+        DialogueReport,  // dialogue level or dialogue enhancer
+        DynamicEqReport,
+        DynamicVolumeReport,
+        EcoReport,
+        SetupMenuReport,
         ReportCount
     };
 
@@ -123,8 +140,28 @@ public:
     QString sleepTimerText() const;                       // "Sleep: off", "Sleep: 45 min"
     // Zone 2 or 3.
     const ZoneState& zone(int zone) const { return zones_[zoneIndex(zone)]; }
+    // The quick select the receiver last reported (1 to 5), 0 for none; nullopt while unknown.
+    std::optional<int> quickSelect() const { return quickSelect_; }
+    // The receiver calls its quick selects smart select (its last such line was MSSMART).
+    bool smartSelect() const { return smartSelect_; }
+    // Bass and treble: "0 dB", "-6 dB", "+6 dB"; empty while not reported.
+    QString bassText() const;
+    QString trebleText() const;
+    std::optional<bool> toneControl() const { return toneControl_; }
+    std::optional<bool> dialogueLevelOn() const { return dialogueLevelOn_; }
+    QString dialogueLevelText() const;  // "0 dB", "+3 dB"
+    // The receiver reports a dialogue enhancer (PSDEH) instead of a dialogue level.
+    bool hasDialogueEnhancer() const { return !dialogueEnhancer_.isEmpty(); }
+    QByteArray dialogueEnhancer() const { return dialogueEnhancer_; }  // "OFF", "LOW", ...
+    std::optional<bool> dynamicEq() const { return dynamicEq_; }
+    QByteArray dynamicVolume() const { return dynamicVolume_; }  // "OFF", "LIT", "MED", "HEV"
+    QByteArray eco() const { return eco_; }                      // "ON", "AUTO", "OFF"
+    std::optional<bool> setupMenuOn() const { return setupMenuOn_; }
     // Whether the receiver has reported this since the connect (the poll stops asking then).
     bool reported(Report report) const { return reported_[report]; }
+    // The poll gave up asking for this report: the receiver has no such control. A line that
+    // reports it later still counts (reported() is true then).
+    bool unanswered(Report report) const { return unanswered_[report]; }
     // The receiver's inputs, for the choosers outside the designed window: the receiver's own
     // list where it gave one, else the window's sources and the inputs reported since the
     // connect.
@@ -164,6 +201,8 @@ public:
     void setLinkUp(bool up);
     // Play was asked for (true) or stop (false).
     void setPlaying(bool playing);
+    // The poll gave up asking for the report.
+    void setUnanswered(Report report);
 
 signals:
     void changed(ReceiverState::Changes what);
@@ -175,6 +214,10 @@ private:
     void handleZone(ZoneState& zone, const QByteArray& upper, const QByteArray& line);
     static int zoneIndex(int zone) { return zone == 3 ? 1 : 0; }
     void handleInputList(const QByteArray& line);
+    void handleQuickSelect(const QByteArray& upper);
+    void handleAudio(const QByteArray& upper);
+    void handleEco(const QByteArray& upper);
+    void handleSetupMenu(const QByteArray& upper);
     void noteReportedInput(const QByteArray& word);
     void setSource(TSource source);
     void setTransport(bool transport, bool tuning);
@@ -209,7 +252,20 @@ private:
     QString soundMode_;
     std::optional<int> sleepMinutes_;  // 0: off
     std::array<ZoneState, 2> zones_{ZoneState(2), ZoneState(3)};
+    std::optional<int> quickSelect_;
+    bool smartSelect_ = false;
+    std::optional<int> bass_;  // as reported: 50 is 0 dB
+    std::optional<int> treble_;
+    std::optional<bool> toneControl_;
+    std::optional<bool> dialogueLevelOn_;
+    std::optional<int> dialogueLevel_;  // 50 is 0 dB
+    QByteArray dialogueEnhancer_;
+    std::optional<bool> dynamicEq_;
+    QByteArray dynamicVolume_;
+    QByteArray eco_;
+    std::optional<bool> setupMenuOn_;
     std::array<bool, ReportCount> reported_{};
+    std::array<bool, ReportCount> unanswered_{};
     bool sourceLineSinceConnect_ = false;
     InputList inputs_;
     QByteArray reportedInput_;
