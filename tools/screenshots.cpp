@@ -8,6 +8,7 @@
 #include "checkupd.h"
 #include "debug.h"
 #include "mainunit.h"
+#include "nowplayingpage.h"
 #include "pinghost.h"
 #include "program.h"
 #include "receiverdiscovery.h"
@@ -41,7 +42,7 @@ QTextStream& err() {
 }
 
 // The settings a user would have after adding a few presets.
-bool writeSettings(const QString& fileName, quint16 port, quint16 ssdpPort) {
+bool writeSettings(const QString& fileName, quint16 port, quint16 ssdpPort, quint16 httpPort) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return false;
@@ -55,7 +56,8 @@ bool writeSettings(const QString& fileName, quint16 port, quint16 ssdpPort) {
         << "Band_4=AM\nFrequency_4=1053\nName_4=Talk AM\n"
         << "Band_5=DAB\nFrequency_5=News Now\nName_5=News Now\n\n"
         << "[Options]\nNo_Update_Check=1\nAuto_Connect=0\n"
-        << "Discovery_Address=127.0.0.1\nDiscovery_Port=" << ssdpPort << "\n";
+        << "Discovery_Address=127.0.0.1\nDiscovery_Port=" << ssdpPort << "\n"
+        << "Cover_Art_Port=" << httpPort << "\n";
     return out.status() == QTextStream::Ok;
 }
 
@@ -164,8 +166,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir programFolder;
     const QString programFile = programFolder.filePath(QStringLiteral("merido"));
     if (!programFolder.isValid() ||
-        !writeSettings(programFolder.filePath(QStringLiteral("merido.ini")), port,
-                       upnp.ssdpPort())) {
+        !writeSettings(programFolder.filePath(QStringLiteral("merido.ini")), port, upnp.ssdpPort(),
+                       simulator.httpPort())) {
         err() << "cannot write the settings file" << Qt::endl;
         return 1;
     }
@@ -224,6 +226,20 @@ int main(int argc, char* argv[]) {
     }
     QTest::qWait(1500);
     shooter.save(Form1, QStringLiteral("display"));
+
+    // Now Playing: a track of the USB list playing, its cover from the receiver's web server.
+    Form1.btnPlayClick();
+    Form1.ui.PageControl1->setCurrentWidget(
+        Form1.findChild<QWidget*>(QStringLiteral("NowPlayingSheet")));
+    if (auto* nowPlaying = Form1.findChild<NowPlayingPage*>()) {
+        waitFor([&] { return !nowPlaying->ui.lbTitle->text().isEmpty(); }, "the title");
+        waitFor([&] { return !nowPlaying->ui.lbCover->pixmap().isNull(); }, "the cover");
+        QTest::qWait(600);
+        shooter.save(Form1, QStringLiteral("nowplaying"));
+    } else {
+        err() << "the Now Playing page was not built" << Qt::endl;
+        return 1;
+    }
 
     // Radio Stations: the presets from the settings file, the second one tuned with "TUNE".
     Form1.ui.PageControl1->setCurrentWidget(Form1.ui.TabSheet4);

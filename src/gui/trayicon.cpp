@@ -39,6 +39,8 @@ void TrayIcon::start(const QString& settingsFile, const QString& programPath) {
     }
     buildMenu();
     connect(&state_, &ReceiverState::changed, this, &TrayIcon::redraw);
+    connect(&session_.nowPlaying(), &NowPlaying::changed, this,
+            [this] { redraw(ReceiverState::ConnectStatus); });
     redraw(ReceiverState::Changes::fromInt(~0u));
 
     if (watcher) {
@@ -134,8 +136,15 @@ void TrayIcon::fillInputs() {
     }
 }
 
+// The name the receiver's display gives, else the one its port-1255 interface gives its player
+// ("Living Room"), else its address.
 QString TrayIcon::receiverName() const {
-    return state_.modelName().isEmpty() ? session_.address() : state_.modelName();
+    for (const QString& name : {state_.modelName(), session_.nowPlaying().playerName()}) {
+        if (!name.isEmpty()) {
+            return name;
+        }
+    }
+    return session_.address();
 }
 
 QString TrayIcon::toolTipText() const {

@@ -352,6 +352,22 @@ private slots:
         QTRY_VERIFY(signals_ > 0);
     }
 
+    // A receiver whose display never names it is named as its port-1255 interface names its
+    // player; the display's name, once it comes, is the one shown.
+    void toolTipNamesThePlayer() {
+        TrayFixture t;
+        QVERIFY(t.registered());
+        QVERIFY(t.f->connectAndHoldTimer());
+        t.f->setSource(srcUndefined);
+        t.f->deliver("SICD\rMV445\rMUOFF\r");
+        QCOMPARE(t.toolTipTitle(), QStringLiteral("127.0.0.1 - CD - -35.5 dB"));
+        t.f->session().nowPlaying().setPlayer(QStringLiteral("Living Room"),
+                                              QStringLiteral("AVR-X2700H"));
+        QCOMPARE(t.toolTipTitle(), QStringLiteral("Living Room - CD - -35.5 dB"));
+        t.f->deliver("NSE0Marantz NR1604\rNSE1\rNSE2\rNSE3\rNSE4\rNSE5\rNSE6\rNSE7\rNSE8\r");
+        QCOMPARE(t.toolTipTitle(), QStringLiteral("Marantz NR1604 - CD - -35.5 dB"));
+    }
+
     // One notch is one step; a fine wheel's parts add up to a notch; a sideways wheel does
     // nothing.
     void wheelSteps_data() {

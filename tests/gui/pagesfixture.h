@@ -99,11 +99,11 @@ inline QAccessibleInterface* accessible(QObject* object) {
 }
 
 // A control's name on its page: its object name, after its zone column's where it has one
-// ("Zone3Column/btnOn").
-inline QString controlName(QWidget* page, QWidget* control) {
+// ("Zone3Column/btnOn"): both columns name their controls alike.
+inline QString controlName(QWidget*, QWidget* control) {
     QWidget* parent = control->parentWidget();
-    return parent == page ? control->objectName()
-                          : parent->objectName() + u'/' + control->objectName();
+    return qobject_cast<ZoneColumn*>(parent) ? parent->objectName() + u'/' + control->objectName()
+                                             : control->objectName();
 }
 
 inline QWidget* findControl(QWidget* page, const QString& name) {

@@ -64,6 +64,7 @@ private slots:
             }
         }
         // One column per zone, side by side inside the page, on the Sound page's grid.
+        f.showZones();
         for (const int zone : {2, 3}) {
             ZoneColumn* column = zones->column(zone);
             QVERIFY(column->isVisible());

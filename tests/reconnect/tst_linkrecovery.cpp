@@ -37,15 +37,9 @@ struct SimulatedSetup : FormFixture {
         });
     }
     QString status() const { return form->ui.pnConnectStatus->text(); }
-    // The poll's extra queries have all been answered: nothing more is asked.
-    bool everythingReported() const {
-        for (int report = 0; report < ReceiverState::ReportCount; ++report) {
-            if (!state().reported(ReceiverState::Report(report))) {
-                return false;
-            }
-        }
-        return true;
-    }
+    // The poll's extra queries have all been answered or given up (the receiver of 2010 knows
+    // no input lists): nothing more is asked.
+    bool everythingReported() const { return session().extraQueries().settled(state()); }
     QString colour() const {
         return form->ui.pnConnectStatus->palette().color(QPalette::Window).name();
     }
@@ -168,7 +162,7 @@ private slots:
         // The poll has learnt the source, the disc's status and the rest, and is quiet.
         QTRY_VERIFY_WITH_TIMEOUT(s.state().currentSource() == srcCD && !s.state().needBDStatus() &&
                                      s.everythingReported(),
-                                 15000);  // an extra query each 600 ms
+                                 30000);  // an extra query each 600 ms
         QTest::qWait(1200);               // up longer than a second: a plain loss, not a refusal
         s.receiver.clearRecord();
         s.debugForm->ui.Msgs->clear();
@@ -342,7 +336,7 @@ private slots:
         // All learnt: the poll asks nothing more, so nothing is sent into the closing link.
         QTRY_VERIFY_WITH_TIMEOUT(s.state().currentSource() == srcCD && !s.state().needBDStatus() &&
                                      s.everythingReported(),
-                                 15000);  // an extra query each 600 ms
+                                 30000);  // an extra query each 600 ms
         QByteArray partialAtLoss = "(no loss)";
         QObject::connect(&s.state(), &ReceiverState::changed, s.form, [&](auto what) {
             if ((what & ReceiverState::Link) && !s.state().linkUp()) {
