@@ -287,6 +287,9 @@ private slots:
         Lines unknown = sim.unknownCommands();
         unknown.removeAll(make == ReceiverMake::Marantz ? "MSQUICK ?" : "MSSMART ?");
         unknown.removeAll(enhancer ? "PSDIL ?" : "PSDEH ?");
+        // The receiver of 2010 knows no input lists.
+        unknown.removeAll("SSFUN ?");
+        unknown.removeAll("SSSOD ?");
         QCOMPARE(unknown, Lines{});
     }
 
@@ -298,7 +301,7 @@ private slots:
         AudioPage* audio = f.showAudio();
         f.deliver(
             "SICD\rBDSTATUS ABCDEFGHIJK0012XYZ0345\rMV50\rMUOFF\rMSSTEREO\rSLPOFF\rZ2ON\r"
-            "Z2MUOFF\rMSQUICK0\rPSBAS 50\r"
+            "Z2MUOFF\rZ3ON\rZ3MUOFF\rSSFUN END\rSSSOD END\rMSQUICK0\rPSBAS 50\r"
             "PSTONE CTRL ON\rPSDIL OFF\rPSDYNEQ ON\rPSDYNVOL OFF\rMNMEN OFF\r");
         QWidget* const rows[] = {audio->ui.rowBass,        audio->ui.rowTreble,
                                  audio->ui.rowToneControl, audio->ui.rowDialogueLevel,

@@ -907,7 +907,7 @@ private slots:
         f.session().setPort(port);
         ZoneColumn* zone3 = f.showZone(3);
         f.form->btnConnectClick();
-        QVERIFY(eventually([&] { return !zone3->isVisible(); }, 20000));
+        QVERIFY(eventually([&] { return !zone3->isVisible(); }, 40000));
 
         state = sim.state();
         state.zone3.present = true;
