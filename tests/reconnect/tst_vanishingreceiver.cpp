@@ -105,13 +105,19 @@ public:
         if (!holder_.waitForStarted()) {
             return QStringLiteral("cannot start unshare");
         }
+        // While the holder execs, its namespace link can be unreadable for a moment: only a
+        // readable link that differs from ours means it has its own namespace.
         const QString own = netNamespaceOf(QCoreApplication::applicationPid());
+        const auto holderHasOwn = [&] {
+            const QString holder = netNamespaceOf(holder_.processId());
+            return !holder.isEmpty() && holder != own;
+        };
         QElapsedTimer clock;
         clock.start();
-        while (netNamespaceOf(holder_.processId()) == own && clock.elapsed() < 5000) {
+        while (!holderHasOwn() && clock.elapsed() < 5000) {
             QTest::qWait(20);
         }
-        if (netNamespaceOf(holder_.processId()) == own) {
+        if (!holderHasOwn()) {
             return QStringLiteral("no child network namespace can be made here");
         }
         *cannot = false;
