@@ -1,4 +1,5 @@
 // MERIDO: a small desktop remote control for network audio/video receivers.
+#include "afterfirstpaint.h"
 #include "mprisservice.h"
 #include "program.h"
 #include "settingspath.h"
@@ -40,7 +41,8 @@ int main(int argc, char* argv[]) {
     // before any connection to the receiver.
     SingleInstance instance(
         settingsFileFor(QCoreApplication::applicationFilePath(),
-                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)));
+                        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)),
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     switch (instance.claim()) {
         case SingleInstance::Claim::OtherRaised:
             std::fputs("MERIDO is already running with these settings; its window is shown.\n",
@@ -67,11 +69,16 @@ int main(int argc, char* argv[]) {
         Form1.startHidden();
         merido::startupMark("started hidden");
         // The tray icon is the only way to the window: it comes right after start-up.
-        QTimer::singleShot(0, &Form1, [&program] { program.startDesktop(); });
+        QTimer::singleShot(0, &Form1, [&program, &instance] {
+            program.startDesktop();
+            instance.publish();
+        });
         return app.exec();
     }
     Form1.show();
     merido::startupMark("main window show() returned");
     merido::markFirstExposeAndPaint(Form1.windowHandle());
+    // A second copy waits for the name; the bus is not needed for the first picture.
+    merido::runAfterFirstPaint(&Form1, [&instance] { instance.publish(); });
     return app.exec();
 }

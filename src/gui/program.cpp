@@ -43,19 +43,18 @@ private:
 
 namespace {
 
-// Tells the media controls when the main window is first on screen (the show handler, and the
-// update check in it, have finished) and when it becomes active (the diagnostic window may be
-// up by then).
+// Tells the media controls when the main window has first been painted and when it becomes
+// active (the diagnostic window may be up by then).
 class MainWindowWatch : public QObject {
 public:
     MainWindowWatch(TForm1& window, MprisService& media) : QObject(&window), media_(media) {
         window.installEventFilter(this);
+        // On the bus once the window is on screen: the first picture does not wait for it.
+        runAfterFirstPaint(&window, [&media] { media.windowShown(); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ShowToParent) {
-            media_.windowShown();
-        } else if (event->type() == QEvent::WindowActivate) {
+        if (event->type() == QEvent::WindowActivate) {
             // The window's own activation handling runs first.
             QMetaObject::invokeMethod(
                 &media_, [this] { media_.windowActivated(); }, Qt::QueuedConnection);

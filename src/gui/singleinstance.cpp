@@ -4,10 +4,19 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
-SingleInstance::SingleInstance(const QString& settingsFile, QObject* parent)
-    : QObject(parent), serviceName_(serviceNameFor(settingsFile)) {}
+SingleInstance::SingleInstance(const QString& settingsFile, const QString& lockFolder,
+                               QObject* parent)
+    : QObject(parent), serviceName_(serviceNameFor(settingsFile)) {
+    if (!lockFolder.isEmpty()) {
+        lock_ =
+            std::make_unique<QLockFile>(lockFolder + QStringLiteral("/merido-") +
+                                        serviceName_.section(u'_', -1) + QStringLiteral(".lock"));
+    }
+}
 
 SingleInstance::~SingleInstance() {
     if (registered_) {
@@ -26,25 +35,57 @@ QString SingleInstance::serviceNameFor(const QString& settingsFile) {
 }
 
 SingleInstance::Claim SingleInstance::claim() {
+    // A lock left by a copy that has ended is taken over (its process is gone).
+    if (!lock_ || lock_->tryLock(0) || lock_->error() != QLockFile::LockFailedError) {
+        first_ = true;
+        return Claim::First;
+    }
+    return raiseOther();
+}
+
+SingleInstance::Claim SingleInstance::raiseOther() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return Claim::NoBus;
     }
-    // The object first: a copy started a moment later may call Raise as soon as the name is ours.
-    if (!bus.registerObject(QString::fromLatin1(ObjectPath), this,
-                            QDBusConnection::ExportScriptableSlots)) {
-        return Claim::NoBus;
-    }
-    if (bus.registerService(serviceName_)) {
-        registered_ = true;
-        return Claim::First;
-    }
-    bus.unregisterObject(QString::fromLatin1(ObjectPath));
+    // The other copy puts its name on the bus once its window is on screen: until then the call
+    // finds no one, and is made again.
+    QElapsedTimer clock;
+    clock.start();
     QDBusMessage call =
         QDBusMessage::createMethodCall(serviceName_, QString::fromLatin1(ObjectPath),
                                        QString::fromLatin1(Interface), QStringLiteral("Raise"));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, RaiseTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage ? Claim::OtherRaised : Claim::OtherSilent;
+    for (;;) {
+        const int left = RaiseTimeoutMs - int(clock.elapsed());
+        if (left <= 0) {
+            return Claim::OtherSilent;
+        }
+        const QDBusMessage reply = bus.call(call, QDBus::Block, left);
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            return Claim::OtherRaised;
+        }
+        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")) {
+            return Claim::OtherSilent;
+        }
+        QThread::msleep(RaiseRetryMs);
+    }
+}
+
+void SingleInstance::publish() {
+    if (!first_ || registered_) {
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The object first: a copy waiting for the name calls Raise as soon as it is ours.
+    if (!bus.isConnected() || !bus.registerObject(QString::fromLatin1(ObjectPath), this,
+                                                  QDBusConnection::ExportScriptableSlots)) {
+        return;
+    }
+    if (bus.registerService(serviceName_)) {
+        registered_ = true;
+    } else {
+        bus.unregisterObject(QString::fromLatin1(ObjectPath));
+    }
 }
 
 void SingleInstance::Raise() {

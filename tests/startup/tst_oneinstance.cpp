@@ -5,6 +5,7 @@
 #include "programcopy.h"
 #include "sessionbus.h"
 
+#include <QDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@ class TestOneInstance : public QObject {
 
 private slots:
     void secondStartRaisesFirstAndEnds();
+    void lockOfAKilledCopyIsTakenOver();
 };
 
 void TestOneInstance::secondStartRaisesFirstAndEnds() {
@@ -65,6 +67,49 @@ void TestOneInstance::secondStartRaisesFirstAndEnds() {
 
     first.terminate();
     QVERIFY(first.waitForFinished(10000));
+}
+
+// A copy that was killed leaves its lock file behind: the next start runs and connects.
+void TestOneInstance::lockOfAKilledCopyIsTakenOver() {
+    PrivateSessionBus bus;
+    QVERIFY(bus.isRunning());
+    QTcpServer receiver;
+    QVERIFY2(receiver.listen(QHostAddress::LocalHost, 23), "port 23 on loopback is needed");
+    int connections = 0;
+    connect(&receiver, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = receiver.nextPendingConnection()) {
+            socket->setParent(&receiver);
+            ++connections;
+        }
+    });
+    ProgramCopy copy;
+    QVERIFY(
+        copy.prepare("[Device]\nIP_Address=127.0.0.1\n\n[Options]\nNo_Update_Check=1\n"
+                     "Auto_Connect=1\n"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+
+    QProcess killed;
+    killed.setProcessEnvironment(env);
+    killed.start(copy.program(), {});
+    QVERIFY(killed.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(connections, 1, 20000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished(10000));
+    QVERIFY2(!QDir(runtime.path()).entryList({QStringLiteral("merido-*.lock")}).isEmpty(),
+             "the killed copy left its lock file");
+
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(copy.program(), {});
+    QVERIFY(next.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(connections, 2, 20000);
+    QCOMPARE(next.state(), QProcess::Running);
+    next.terminate();
+    QVERIFY(next.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestOneInstance)
