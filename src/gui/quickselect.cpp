@@ -1,6 +1,5 @@
 #include "quickselect.h"
 
-#include "commands.h"
 #include "reportedcheck.h"
 
 #include <QAbstractButton>
@@ -51,24 +50,22 @@ void QuickSelect::showState(ReceiverState::Changes what) {
     if (!(what & ReceiverState::QuickSelect)) {
         return;
     }
-    const QString word =
-        state_.smartSelect() ? QStringLiteral("SMART %1") : QStringLiteral("QUICK %1");
     const int current = state_.quickSelect().value_or(0);
     for (int preset = 1; preset <= 5; ++preset) {
-        buttons_[preset - 1]->setText(word.arg(preset));
+        buttons_[preset - 1]->setText(presetName(state_, preset));
         checks_[preset - 1]->show(preset == current);
     }
 }
 
-QString QuickSelect::command(int preset) const {
-    return QString(state_.smartSelect() ? cmd::SmartSelect : cmd::QuickSelect) +
-           QString::number(preset);
+QString QuickSelect::presetName(const ReceiverState& state, int preset) {
+    return (state.smartSelect() ? QStringLiteral("SMART %1") : QStringLiteral("QUICK %1"))
+        .arg(preset);
 }
 
 void QuickSelect::recall(int preset) {
-    session_.SendCommand(command(preset));
+    session_.recallQuickSelect(preset);
 }
 
 void QuickSelect::store(int preset) {
-    session_.SendCommand(command(preset) + QString(cmd::MemorySuffix));
+    session_.storeQuickSelect(preset);
 }

@@ -22,11 +22,13 @@ public:
     QuickSelect(ReceiverSession& session, const std::array<QAbstractButton*, 5>& buttons,
                 QObject* parent = nullptr);
 
+    // "QUICK 3", or "SMART 3" where the receiver calls them smart select.
+    static QString presetName(const ReceiverState& state, int preset);
+
 private:
     void showState(ReceiverState::Changes what);
     void recall(int preset);
     void store(int preset);
-    QString command(int preset) const;
 
     ReceiverSession& session_;
     ReceiverState& state_;

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "glyphs.h"
 #include "inistore.h"
+#include "quickselect.h"
 #include "settingskeys.h"
 #include "statusnotifieritem.h"
 
@@ -96,8 +97,16 @@ void TrayIcon::buildMenu() {
     mute_ = menu_->addAction(QStringLiteral("Mute"), this, &TrayIcon::toggleMute);
     mute_->setCheckable(true);
     inputs_ = menu_->addMenu(QStringLiteral("Input"));
-    // The receiver's quick select presets, once the session knows them, go here: a submenu after
-    // "Input", before "Show MERIDO".
+    quickSelect_ = menu_->addMenu(QStringLiteral("Quick Select"));
+    for (int preset = 1; preset <= 5; ++preset) {
+        QAction* recall = quickSelect_->addAction(QString(), this, [this, preset] {
+            session_.recallQuickSelect(preset, ReceiverSession::Caller::Desktop);
+            // The check follows what the receiver reports, not the click.
+            showQuickSelect();
+        });
+        recall->setCheckable(true);
+    }
+    showQuickSelect();
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Show MERIDO"), this, [this] { window_.show(); });
     QAction* closeToTray = menu_->addAction(QStringLiteral("Keep Running in the Tray When Closed"));
@@ -136,6 +145,19 @@ void TrayIcon::fillInputs() {
     }
 }
 
+// Present where the receiver has quick select: until its query has gone unanswered.
+void TrayIcon::showQuickSelect() {
+    using Report = ReceiverState::Report;
+    quickSelect_->menuAction()->setVisible(state_.reported(Report::QuickSelectReport) ||
+                                           !state_.unanswered(Report::QuickSelectReport));
+    const int current = state_.quickSelect().value_or(0);
+    const QList<QAction*> presets = quickSelect_->actions();
+    for (int preset = 1; preset <= presets.size(); ++preset) {
+        presets[preset - 1]->setText(QuickSelect::presetName(state_, preset));
+        presets[preset - 1]->setChecked(preset == current);
+    }
+}
+
 // The name the receiver's display gives, else the one its port-1255 interface gives its player
 // ("Living Room"), else its address.
 QString TrayIcon::receiverName() const {
@@ -169,7 +191,8 @@ void TrayIcon::redraw(ReceiverState::Changes what) {
     if (what & (ReceiverState::Link | ReceiverState::ConnectStatus)) {
         connection_->setText(up ? QStringLiteral("Connected to ") + receiverName()
                                 : QStringLiteral("Not connected"));
-        for (QAction* action : {powerOn_, standby_, mute_, inputs_->menuAction()}) {
+        for (QAction* action :
+             {powerOn_, standby_, mute_, inputs_->menuAction(), quickSelect_->menuAction()}) {
             action->setEnabled(up);
         }
     }
@@ -178,6 +201,9 @@ void TrayIcon::redraw(ReceiverState::Changes what) {
     }
     if (what & (ReceiverState::Inputs | ReceiverState::Link)) {
         fillInputs();
+    }
+    if (what & (ReceiverState::QuickSelect | ReceiverState::Unanswered)) {
+        showQuickSelect();
     }
     const QString tip = toolTipText();
     if (item_) {

@@ -52,6 +52,7 @@ signals:
 private:
     void buildMenu();
     void fillInputs();
+    void showQuickSelect();
     void redraw(ReceiverState::Changes what);
     void toggleWindow();
     void wheel(int delta);
@@ -72,6 +73,7 @@ private:
     QAction* standby_ = nullptr;
     QAction* mute_ = nullptr;
     QMenu* inputs_ = nullptr;
+    QMenu* quickSelect_ = nullptr;
     QAction* startAtLogin_ = nullptr;
 
     StatusNotifierItem* item_ = nullptr;

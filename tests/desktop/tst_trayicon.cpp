@@ -480,9 +480,10 @@ private slots:
             return list;
         };
         MenuItem menu = t.layout();
-        QCOMPARE(labels(menu), (QStringList{"Not connected", "Power On", "Standby", "Mute", "Input",
-                                            "Show MERIDO", "Keep Running in the Tray When Closed",
-                                            "Show Notes", "Start at Login", "Quit"}));
+        QCOMPARE(labels(menu),
+                 (QStringList{"Not connected", "Power On", "Standby", "Mute", "Input",
+                              "Quick Select", "Show MERIDO", "Keep Running in the Tray When Closed",
+                              "Show Notes", "Start at Login", "Quit"}));
         const auto property = [&menu](const QString& label, const char* name) {
             return TrayFixture::find(menu, label)->properties.value(QLatin1String(name));
         };
@@ -496,7 +497,9 @@ private slots:
         QCOMPARE(property("Keep Running in the Tray When Closed", "toggle-state").toInt(), 0);
         QCOMPARE(property("Start at Login", "toggle-state").toInt(), 0);
         QVERIFY(!property("Quit", "toggle-type").isValid());
-        QCOMPARE(property("Input", "children-display").toString(), QStringLiteral("submenu"));
+        for (const char* submenu : {"Input", "Quick Select"}) {
+            QCOMPARE(property(submenu, "children-display").toString(), QStringLiteral("submenu"));
+        }
 
         // Connected, muted, an input beyond the window's sources: the panel is told, and reads it.
         QVERIFY(client().connect(t.item, StatusNotifierItem::MenuPath,
@@ -510,7 +513,7 @@ private slots:
         signals_ = 0;
         QVERIFY(t.f->connectAndHoldTimer());
         t.f->setSource(srcUndefined);
-        t.f->deliver("SISAT/CBL\rMUON\r");
+        t.f->deliver("SISAT/CBL\rMUON\rMSQUICK2\r");
         QTRY_VERIFY(signals_ > 0);
         menu = t.layout();
         QCOMPARE(labels(menu).first(), QStringLiteral("Connected to 127.0.0.1"));
@@ -518,31 +521,64 @@ private slots:
         QCOMPARE(property("Mute", "toggle-state").toInt(), 1);
         QCOMPARE(labels(*TrayFixture::find(menu, QStringLiteral("Input"))),
                  (QStringList{"CD", "TUNER", "USB", "IRADIO", "SERVER", "SAT/CBL"}));
+        QCOMPARE(labels(*TrayFixture::find(menu, QStringLiteral("Quick Select"))),
+                 (QStringList{"QUICK 1", "QUICK 2", "QUICK 3", "QUICK 4", "QUICK 5"}));
+        QCOMPARE(property("QUICK 2", "toggle-state").toInt(), 1);
+        QCOMPARE(property("QUICK 3", "toggle-state").toInt(), 0);
+        // A receiver that calls them smart select.
+        t.f->deliver("MSSMART4\r");
+        QTRY_VERIFY(TrayFixture::find(t.layout(), QStringLiteral("SMART 4")));
+        menu = t.layout();
+        QCOMPARE(labels(*TrayFixture::find(menu, QStringLiteral("Quick Select"))),
+                 (QStringList{"SMART 1", "SMART 2", "SMART 3", "SMART 4", "SMART 5"}));
+        QCOMPARE(property("SMART 4", "toggle-state").toInt(), 1);
+        QCOMPARE(property("SMART 2", "toggle-state").toInt(), 0);
     }
 
     // A click the panel reports goes through the session's send path.
     void menuCommands_data() {
+        QTest::addColumn<QByteArray>("reported");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("Power On") << QStringLiteral("Power On") << QByteArray("PWON\r");
-        QTest::newRow("Standby") << QStringLiteral("Standby") << QByteArray("PWSTANDBY\r");
-        QTest::newRow("Mute") << QStringLiteral("Mute") << QByteArray("MUON\r");
-        QTest::newRow("an input") << QStringLiteral("SAT/CBL") << QByteArray("SISAT/CBL\r");
-        QTest::newRow("a window source") << QStringLiteral("USB") << QByteArray("SIUSB\r");
+        QTest::newRow("Power On") << QByteArray() << QStringLiteral("Power On")
+                                  << QByteArray("PWON\r");
+        QTest::newRow("Standby") << QByteArray() << QStringLiteral("Standby")
+                                 << QByteArray("PWSTANDBY\r");
+        QTest::newRow("Mute") << QByteArray() << QStringLiteral("Mute") << QByteArray("MUON\r");
+        QTest::newRow("an input") << QByteArray() << QStringLiteral("SAT/CBL")
+                                  << QByteArray("SISAT/CBL\r");
+        QTest::newRow("a window source")
+            << QByteArray() << QStringLiteral("USB") << QByteArray("SIUSB\r");
+        QTest::newRow("quick select")
+            << QByteArray("MSQUICK1\r") << QStringLiteral("QUICK 3") << QByteArray("MSQUICK3\r");
+        // The current one again: recalled again, not unchecked.
+        QTest::newRow("current quick select")
+            << QByteArray("MSQUICK3\r") << QStringLiteral("QUICK 3") << QByteArray("MSQUICK3\r");
+        QTest::newRow("smart select")
+            << QByteArray("MSSMART1\r") << QStringLiteral("SMART 5") << QByteArray("MSSMART5\r");
     }
     void menuCommands() {
+        QFETCH(QByteArray, reported);
         QFETCH(QString, label);
         QFETCH(QByteArray, wire);
         TrayFixture t;
         QVERIFY(t.ready());
         t.f->setSource(srcUndefined);
-        t.f->deliver("SISAT/CBL\rMUOFF\r");
+        t.f->deliver("SISAT/CBL\rMUOFF\r" + reported);
         t.f->peer->clearReceived();
         QVERIFY(t.click(label));
         QVERIFY(t.f->peer->waitForReceivedSize(wire.size()));
         QVERIFY(t.f->commandsDone());
         QCOMPARE(t.f->peer->received(), wire);
         QVERIFY(t.f->boxes.texts().isEmpty());
+        if (label.startsWith(QLatin1String("QUICK")) || label.startsWith(QLatin1String("SMART"))) {
+            // Checked by what the receiver reports, whatever the click did to the entry.
+            const bool current = reported.contains(label.right(1).toLatin1());
+            const std::optional<MenuItem> entry = TrayFixture::find(t.layout(), label);
+            QVERIFY(entry);
+            QCOMPARE(entry->properties.value(QStringLiteral("toggle-state")).toInt(),
+                     current ? 1 : 0);
+        }
     }
 
     // The options: written to the settings file at once, the check mark told to the panel, the

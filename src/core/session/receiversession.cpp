@@ -677,6 +677,18 @@ void ReceiverSession::standby(Caller caller) {
     SendCommand(cmd::PowerStandby, caller);
 }
 
+void ReceiverSession::recallQuickSelect(int preset, Caller caller) {
+    SendCommand(QString(state_.smartSelect() ? cmd::SmartSelect : cmd::QuickSelect) +
+                    QString::number(preset),
+                caller);
+}
+
+void ReceiverSession::storeQuickSelect(int preset, Caller caller) {
+    SendCommand(QString(state_.smartSelect() ? cmd::SmartSelect : cmd::QuickSelect) +
+                    QString::number(preset) + QString(cmd::MemorySuffix),
+                caller);
+}
+
 void ReceiverSession::selectSource(const QString& command, Caller caller) {
     SendSourceCommand(command, caller);
 }

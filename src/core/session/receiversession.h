@@ -108,6 +108,10 @@ public:
     void scrollVolume(int notches, Caller caller = Caller::Window);
     void toggleMute(Caller caller = Caller::Window);
     void standby(Caller caller = Caller::Window);
+    // Quick select 1 to 5 ("MSQUICK3", or "MSSMART3" where the receiver calls it smart select):
+    // recalled, or the receiver's present settings stored in it ("MSQUICK3 MEMORY").
+    void recallQuickSelect(int preset, Caller caller = Caller::Window);
+    void storeQuickSelect(int preset, Caller caller = Caller::Window);
     // A source button: "SICD", "SIUSB", "SISERVER", "SIIRADIO".
     void selectSource(const QString& command, Caller caller = Caller::Window);
     // Any input of the receiver's by its code ("SAT/CBL", "NET", "BT"): "SI" and the code, sent as
