@@ -1,7 +1,7 @@
 # The Debian package (cpack -G DEB, see scripts/package.sh). Included last by the top-level
 # CMakeLists.txt, once every install() rule is known.
-# Packing installs only what install() names (merido, merido-sim, menu and software-centre
-# entries, manual pages, icons); without this, cpack would first build every target, the tests
+# Packing installs only what install() names (merido, its network module, merido-sim, menu and
+# software-centre entries, manual pages, icons); without this, cpack would first build every target, the tests
 # included.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 

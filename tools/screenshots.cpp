@@ -11,7 +11,7 @@
 #include "nowplayingpage.h"
 #include "pinghost.h"
 #include "program.h"
-#include "receiverdiscovery.h"
+#include "networkmodule.h"
 #include "receiverfinder.h"
 #include "setuppage.h"
 #include "simulatedupnpdevice.h"

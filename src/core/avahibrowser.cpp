@@ -1,6 +1,7 @@
 #include "avahibrowser.h"
 
 #include "devicedescription.h"
+#include "ssdpmessage.h"
 
 #include <QDBusConnection>
 #include <QDBusMetaType>
@@ -29,18 +30,13 @@ std::optional<QByteArray> txtValue(const QList<QByteArray>& txt, QByteArrayView 
 }  // namespace
 
 std::optional<DiscoveredReceiver> receiverFromAvahiAnswer(const AvahiAnswer& answer) {
-    QHostAddress address;
-    bool isIPv4 = false;
     // Only the dotted IPv4 form is taken; anything the daemon might say beyond it is not.
-    if (answer.address.size() > 15 || !address.setAddress(answer.address)) {
-        return std::nullopt;
-    }
-    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
-    if (!isIPv4 || address.protocol() != QAbstractSocket::IPv4Protocol) {
+    const std::optional<quint32> address = dottedIpv4Address(answer.address);
+    if (!address) {
         return std::nullopt;
     }
     DiscoveredReceiver receiver;
-    receiver.address = QHostAddress(ipv4);
+    receiver.address = *address;
     // The longest name DNS allows is 63 bytes a label; clean only a bounded head of what came.
     receiver.description.friendlyName =
         cleanedDeviceField(answer.name.left(4 * DeviceFieldMaxChars));
@@ -203,10 +199,10 @@ void AvahiBrowser::resolved(const QDBusMessage& reply) {
     answer.address = arguments.at(7).toString();
     answer.txt = qdbus_cast<QList<QByteArray>>(arguments.at(9));
     const std::optional<DiscoveredReceiver> receiver = receiverFromAvahiAnswer(answer);
-    if (!receiver || listedAddresses_.contains(receiver->address.toIPv4Address())) {
+    if (!receiver || listedAddresses_.contains(receiver->address)) {
         return;
     }
-    listedAddresses_.insert(receiver->address.toIPv4Address());
+    listedAddresses_.insert(receiver->address);
     receivers_.append(*receiver);
     emit receiverFound(*receiver);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receiverdiscovery.h"
+#include "discoveredreceiver.h"
 
 #include <QByteArray>
 #include <QDBusMessage>

@@ -4,14 +4,6 @@
 
 #include <arpa/inet.h>
 
-QByteArray ssdpSearchRequest(const QHostAddress& host, quint16 port, QByteArrayView searchTarget) {
-    QByteArray request = "M-SEARCH * HTTP/1.1\r\nHOST: ";
-    request += host.toString().toLatin1() + ':' + QByteArray::number(port) + "\r\n";
-    request += "MAN: \"ssdp:discover\"\r\nMX: 2\r\nST: ";
-    request += searchTarget.toByteArray() + "\r\n\r\n";
-    return request;
-}
-
 namespace {
 
 bool isToken(QByteArrayView name) {
@@ -105,17 +97,23 @@ std::optional<SsdpReply> parseSsdpReply(QByteArrayView datagram) {
     return reply;
 }
 
-bool locationIsOnHost(const QUrl& location, const QHostAddress& host) {
-    const QHostAddress named(location.host());
-    if (named.isNull() || host.isNull()) {
-        return false;
-    }
-    // An IPv4 sender may be reported in its IPv6-mapped form by a dual-stack socket.
-    return named.isEqual(host, QHostAddress::TolerantConversion);
+bool isDottedIpv4Address(const QString& text) {
+    return dottedIpv4Address(text).has_value();
 }
 
-bool isDottedIpv4Address(const QString& text) {
+std::optional<quint32> dottedIpv4Address(const QString& text) {
     const QByteArray latin1 = text.toLatin1();  // other characters become '?', refused below
     in_addr parsed{};
-    return !latin1.contains('\0') && inet_pton(AF_INET, latin1.constData(), &parsed) == 1;
+    if (latin1.contains('\0') || inet_pton(AF_INET, latin1.constData(), &parsed) != 1) {
+        return std::nullopt;
+    }
+    return ntohl(parsed.s_addr);
+}
+
+QString dottedIpv4Text(quint32 address) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
 }

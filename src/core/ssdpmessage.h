@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHostAddress>
+#include <QString>
 #include <QUrl>
 
 #include <optional>
@@ -18,10 +18,6 @@ inline constexpr char SsdpMediaRendererTarget[] = "urn:schemas-upnp-org:device:M
 // A search answer is a handful of short headers; anything bigger is not one.
 inline constexpr qsizetype SsdpMaxReplyBytes = 8192;
 
-// One M-SEARCH datagram for searchTarget, addressed to host:port, asking devices to answer
-// within two seconds.
-QByteArray ssdpSearchRequest(const QHostAddress& host, quint16 port, QByteArrayView searchTarget);
-
 struct SsdpReply {
     QUrl location;            // where the device description lives; always an http URL
     QByteArray searchTarget;  // the ST header, empty when missing
@@ -33,8 +29,9 @@ struct SsdpReply {
 // not an absolute http URL with a host, or a datagram larger than SsdpMaxReplyBytes.
 std::optional<SsdpReply> parseSsdpReply(QByteArrayView datagram);
 
-// True when the URL names exactly this address as its host (no host name, nothing to resolve).
-bool locationIsOnHost(const QUrl& location, const QHostAddress& host);
-
 // True for an IPv4 address in dotted form ("192.0.2.1"); what a search target must be.
 bool isDottedIpv4Address(const QString& text);
+// The address a dotted IPv4 text names, in host byte order; nothing for any other text.
+std::optional<quint32> dottedIpv4Address(const QString& text);
+// The dotted form of an IPv4 address given in host byte order.
+QString dottedIpv4Text(quint32 address);

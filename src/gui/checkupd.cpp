@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "pinghost.h"
-#include "releasefetch.h"
+#include "networkmodule.h"
 #include "releaseinfo.h"
 #include "settingskeys.h"
 
@@ -80,7 +80,11 @@ void TCheckUpdateForm::runCheck() {
             return;
     }
 
-    const FetchResult page = fetchPage(QUrl(ReleaseInfoURL));
+    // Without the network module the check ends as a failed fetch does.
+    NetworkModule* network = networkModule();
+    const FetchResult page = network ? network->fetchPage(QUrl(ReleaseInfoURL),
+                                                          ReleaseFetchTimeoutMs, ReleaseFetchMaxBytes)
+                                     : FetchResult{};
     if (!page.ok) {
         startCountdown();
         return;

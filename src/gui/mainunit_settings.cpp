@@ -56,7 +56,7 @@ void TForm1::LoadSettings() {
     const QString discoveryAddress = readSettingText(ini, SettingKey::DiscoveryAddress);
     const qint32 discoveryPort = readSettingNumber(ini, SettingKey::DiscoveryPort);
     if (isDottedIpv4Address(discoveryAddress) && discoveryPort >= 1 && discoveryPort <= 65535) {
-        finder_->setTarget(QHostAddress(discoveryAddress), quint16(discoveryPort));
+        finder_->setTarget(discoveryAddress, quint16(discoveryPort));
     }
 }
 

@@ -107,30 +107,45 @@ Program::Program(const QStringList& arguments)
     Form1.commandLineArgs = arguments;
     new MainWindowWatch(Form1, mediaControls);
     installAccessibility(Form1, &StationForm, &DebugForm);
-    QObject::connect(&session.nowPlaying(), &NowPlaying::changed, &coverArt, [this] {
-        const NowPlaying& nowPlaying = session.nowPlaying();
-        // A failed fetch is not tried again until the next title.
-        if (nowPlaying.coverGeneration() ==
-            std::exchange(coverAsked_, nowPlaying.coverGeneration())) {
-            return;
-        }
-        if (nowPlaying.coverUrl().isEmpty()) {
-            coverArt.abandon();
-        } else {
-            coverArt.fetch(nowPlaying.coverUrl(), coverAsked_);
-        }
-    });
-    QObject::connect(&coverArt, &CoverArtFetch::finished, &coverArt,
-                     [this](quint64 generation, const QByteArray& bytes) {
-                         if (!bytes.isEmpty()) {
-                             session.nowPlaying().setCover(generation, bytes);
-                         }
-                     });
+    QObject::connect(&session.nowPlaying(), &NowPlaying::changed, &session,
+                     [this] { fetchCover(); });
+    // The one line saying the network module could not be loaded, when it is first needed.
+    setNetworkModuleLog([this](const QString& line) { session.log(line); });
     endProgramWhenClosed(Form1);
     closer_ = new CloseToTray(Form1, tray);
     QObject::connect(&tray, &TrayIcon::showNotesChanged, &notes, &DesktopNotes::setEnabled);
     // Not needed for the first picture: the tray waits until the window is on screen.
     runAfterFirstPaint(&Form1, [this] { startDesktop(); });
+}
+
+Program::~Program() {
+    setNetworkModuleLog({});
+}
+
+void Program::fetchCover() {
+    const NowPlaying& nowPlaying = session.nowPlaying();
+    // A failed fetch is not tried again until the next title.
+    if (nowPlaying.coverGeneration() == std::exchange(coverAsked_, nowPlaying.coverGeneration())) {
+        return;
+    }
+    if (nowPlaying.coverUrl().isEmpty()) {
+        if (coverArt_) {
+            coverArt_->abandon();
+        }
+        return;
+    }
+    if (!coverArt_) {
+        NetworkModule* network = networkModule();
+        if (!network) {
+            return;  // no cover
+        }
+        coverArt_ = network->newCoverFetch([this](quint64 generation, const QByteArray& bytes) {
+            if (!bytes.isEmpty()) {
+                session.nowPlaying().setCover(generation, bytes);
+            }
+        });
+    }
+    coverArt_->fetch(nowPlaying.coverUrl(), coverAsked_);
 }
 
 void Program::startDesktop() {

@@ -1,16 +1,18 @@
 #pragma once
 
 #include "checkupd.h"
-#include "coverartfetch.h"
 #include "debug.h"
 #include "desktopnotes.h"
 #include "mainunit.h"
 #include "mprisservice.h"
+#include "networkmodule.h"
 #include "receiversession.h"
 #include "station.h"
 #include "trayicon.h"
 
 #include <QStringList>
+
+#include <memory>
 
 namespace merido {
 
@@ -31,6 +33,7 @@ class Program {
 public:
     // The arguments as the process got them, without the program's name.
     explicit Program(const QStringList& arguments);
+    ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -61,8 +64,6 @@ private:
 public:
     // Media keys and the desktop's media controls; on the session bus once the window is shown.
     MprisService mediaControls;
-    // The cover of what plays, fetched once per title from where the receiver keeps it.
-    CoverArtFetch coverArt;
     // The tray icon and the on-screen notes: started after the window's first paint, or by
     // startDesktop() at a hidden start.
     TrayIcon tray;
@@ -72,6 +73,11 @@ public:
     void startDesktop();
 
 private:
+    void fetchCover();
+
+    // The cover of what plays, fetched once per title from where the receiver keeps it; made at
+    // the first cover, with the network module.
+    std::unique_ptr<CoverFetch> coverArt_;
     quint64 coverAsked_ = 0;
     CloseToTray* closer_ = nullptr;  // owned by the window
     bool desktopStarted_ = false;

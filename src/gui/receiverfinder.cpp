@@ -2,7 +2,7 @@
 
 #include "avahibrowser.h"
 #include "glyphs.h"
-#include "receiverdiscovery.h"
+#include "networkmodule.h"
 #include "ssdpmessage.h"
 
 #include <QAction>
@@ -38,7 +38,9 @@ ReceiverFinder::ReceiverFinder(QLineEdit* addressBox)
     addressBox_->installEventFilter(this);
 }
 
-void ReceiverFinder::setTarget(const QHostAddress& address, quint16 port) {
+ReceiverFinder::~ReceiverFinder() = default;
+
+void ReceiverFinder::setTarget(const QString& address, quint16 port) {
     targetAddress_ = address;
     targetPort_ = port;
 }
@@ -65,11 +67,12 @@ void ReceiverFinder::startSearch() {
         showMenu();  // what has been found so far
         return;
     }
-    if (!discovery_) {
-        discovery_ = new ReceiverDiscovery(this);
-        connect(discovery_, &ReceiverDiscovery::receiverFound, this,
-                [this](const DiscoveredReceiver& receiver) { addReceiver(receiver, true); });
-        connect(discovery_, &ReceiverDiscovery::finished, this, &ReceiverFinder::searchFinished);
+    if (!avahi_) {
+        if (NetworkModule* network = networkModule()) {
+            discovery_ = network->newReceiverSearch(
+                [this](const DiscoveredReceiver& receiver) { addReceiver(receiver, true); },
+                [this] { searchFinished(); });
+        }
         avahi_ = new AvahiBrowser(this);
         connect(avahi_, &AvahiBrowser::receiverFound, this,
                 [this](const DiscoveredReceiver& receiver) { addReceiver(receiver, false); });
@@ -87,8 +90,9 @@ void ReceiverFinder::startSearch() {
     menu_->clear();
     statusLine_ = menu_->addAction(QStringLiteral("Searching..."));
     statusLine_->setEnabled(false);
-    discovery_->setTarget(targetAddress_, targetPort_);
-    discovery_->start();
+    if (discovery_) {
+        discovery_->start(targetAddress_, targetPort_);
+    }
     // Tests send SSDP to a loopback port; the mDNS search then still goes to the system bus
     // the test set up, or finds no daemon and leaves SSDP alone.
     avahi_->start();
@@ -132,7 +136,7 @@ void ReceiverFinder::addReceiver(const DiscoveredReceiver& receiver, bool fromSs
         ++position;
     }
     auto* entry = new QAction(literalMenuText(receiverEntryText(receiver)), menu_);
-    const QString address = receiver.address.toString();
+    const QString address = dottedIpv4Text(receiver.address);
     connect(entry, &QAction::triggered, addressBox_,
             [box = addressBox_, address] { box->setText(address); });
     menu_->insertAction(menu_->actions().value(position, nullptr), entry);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QMenu>
 #include <QProcess>
 #include <QSignalSpy>
@@ -221,7 +222,7 @@ void TestAvahiBrowser::answerParsing() {
         receiverFromAvahiAnswer({name, address, txt});
     QCOMPARE(receiver.has_value(), listed);
     if (listed) {
-        QCOMPARE(receiver->address, QHostAddress(address));
+        QCOMPARE(QHostAddress(receiver->address), QHostAddress(address));
         QTEST(receiver->description.friendlyName, "shownName");
         QTEST(receiver->description.modelName, "shownModel");
     }
@@ -256,7 +257,7 @@ void TestAvahiBrowser::findsTheAnnouncedReceiver() {
     QCOMPARE(browser.receivers().size(), 1);  // two services of one address
     QCOMPARE(found.size(), 1);
     const DiscoveredReceiver receiver = browser.receivers().constFirst();
-    QCOMPARE(receiver.address, QHostAddress(QStringLiteral("198.18.77.1")));
+    QCOMPARE(QHostAddress(receiver.address), QHostAddress(QStringLiteral("198.18.77.1")));
     QVERIFY2(receiver.description.friendlyName.startsWith(QStringLiteral("Living Room")),
              qPrintable(receiver.description.friendlyName));
     QCOMPARE(receiver.description.modelName, QStringLiteral("AVR-X2700H"));

@@ -332,14 +332,14 @@ void TestDiscoveryParsing::entryTexts() {
     QFETCH(QString, friendlyName);
     QFETCH(QString, modelName);
     QFETCH(QString, text);
-    const DiscoveredReceiver receiver{QHostAddress(QStringLiteral("127.0.2.7")),
+    const DiscoveredReceiver receiver{QHostAddress(QStringLiteral("127.0.2.7")).toIPv4Address(),
                                       {friendlyName, QStringLiteral("Denon"), modelName}};
     QCOMPARE(receiverEntryText(receiver), text);
 }
 
 void TestDiscoveryParsing::entriesSortByNameThenAddress() {
     auto receiver = [](const char* address, const char* name) {
-        return DiscoveredReceiver{QHostAddress(QString::fromLatin1(address)),
+        return DiscoveredReceiver{QHostAddress(QString::fromLatin1(address)).toIPv4Address(),
                                   {QString::fromLatin1(name), QStringLiteral("Denon"), {}}};
     };
     QList<DiscoveredReceiver> list = {

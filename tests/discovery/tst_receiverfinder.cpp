@@ -3,7 +3,7 @@
 // choosing the receiver from the menu, with the mouse or the keyboard, puts its address into the
 // box. What a screen reader is told is caught from the toolkit's accessibility events.
 #include "formfixture.h"
-#include "receiverdiscovery.h"
+#include "networkmodule.h"
 #include "receiverfinder.h"
 #include "scriptedresponder.h"
 #include "simulatedupnpdevice.h"
@@ -157,6 +157,8 @@ void TestReceiverFinder::findsTheSimulatorAndChoosingFillsTheBox() {
     // shown as it is, not taken for a shortcut marker.
     const QString entry = QStringLiteral("Den && Bar (SR6015) - 127.0.0.1");
     QTRY_COMPARE_WITH_TIMEOUT(menuTexts(menu), QStringList({entry, "Searching..."}), 3000);
+    // The SSDP search, from the network module loaded as the program loads it.
+    QVERIFY(f.finder->discovery());
     QVERIFY(f.finder->discovery()->isRunning());
     QCOMPARE(device.searchesAnswered(), 2);
 
@@ -356,7 +358,7 @@ void TestReceiverFinder::searchTargetFromTheSettings() {
     QFETCH(int, port);
     FinderFixture f(options);
     QVERIFY(f.finder);
-    QCOMPARE(f.finder->targetAddress().toString(), address);
+    QCOMPARE(f.finder->targetAddress(), address);
     QCOMPARE(int(f.finder->targetPort()), port);
     // The keys are only read: closing writes none of them.
     f.fixture.form->close();

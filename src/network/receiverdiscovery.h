@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devicedescription.h"
+#include "discoveredreceiver.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,22 +9,18 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
 class QUdpSocket;
 
-// A receiver that answered a search and whose description names Denon or Marantz.
-struct DiscoveredReceiver {
-    QHostAddress address;
-    DeviceDescription description;
-};
+// One M-SEARCH datagram for searchTarget, addressed to host:port, asking devices to answer
+// within two seconds.
+QByteArray ssdpSearchRequest(const QHostAddress& host, quint16 port, QByteArrayView searchTarget);
 
-// "friendlyName (modelName) - address"; without a model name "friendlyName - address", and
-// without a friendly name the model name stands in for it.
-QString receiverEntryText(const DiscoveredReceiver& receiver);
-// Sorted by name (letter case ignored), then by address.
-bool receiverEntryLess(const DiscoveredReceiver& a, const DiscoveredReceiver& b);
+// True when the URL names exactly this address as its host (no host name, nothing to resolve).
+bool locationIsOnHost(const QUrl& location, const QHostAddress& host);
 
 // Finds Denon and Marantz receivers on the local network with SSDP. start() sends the search
 // and returns at once; for CollectMs answers are taken, and for each distinct answering address

@@ -18,30 +18,23 @@ bool isUnencoded(const QNetworkReply& reply) {
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed();
     return encoding.isEmpty() || encoding.compare("identity", Qt::CaseInsensitive) == 0;
 }
-
-// "friendlyName (modelName)", or whichever of the two there is.
-QString receiverName(const DeviceDescription& d) {
-    QString name = d.friendlyName.isEmpty() ? d.modelName : d.friendlyName;
-    if (!d.modelName.isEmpty() && !d.friendlyName.isEmpty()) {
-        name += QStringLiteral(" (") + d.modelName + u')';
-    }
-    return name;
-}
 }  // namespace
 
-QString receiverEntryText(const DiscoveredReceiver& receiver) {
-    const QString name = receiverName(receiver.description);
-    const QString address = receiver.address.toString();
-    return name.isEmpty() ? address : name + QStringLiteral(" - ") + address;
+QByteArray ssdpSearchRequest(const QHostAddress& host, quint16 port, QByteArrayView searchTarget) {
+    QByteArray request = "M-SEARCH * HTTP/1.1\r\nHOST: ";
+    request += host.toString().toLatin1() + ':' + QByteArray::number(port) + "\r\n";
+    request += "MAN: \"ssdp:discover\"\r\nMX: 2\r\nST: ";
+    request += searchTarget.toByteArray() + "\r\n\r\n";
+    return request;
 }
 
-bool receiverEntryLess(const DiscoveredReceiver& a, const DiscoveredReceiver& b) {
-    const int byName = QString::compare(receiverName(a.description), receiverName(b.description),
-                                        Qt::CaseInsensitive);
-    if (byName != 0) {
-        return byName < 0;
+bool locationIsOnHost(const QUrl& location, const QHostAddress& host) {
+    const QHostAddress named(location.host());
+    if (named.isNull() || host.isNull()) {
+        return false;
     }
-    return a.address.toIPv4Address() < b.address.toIPv4Address();
+    // An IPv4 sender may be reported in its IPv6-mapped form by a dual-stack socket.
+    return named.isEqual(host, QHostAddress::TolerantConversion);
 }
 
 ReceiverDiscovery::ReceiverDiscovery(QObject* parent)
@@ -199,7 +192,7 @@ void ReceiverDiscovery::descriptionArrived(QNetworkReply* reply, const QHostAddr
         const std::optional<DeviceDescription> description =
             parseDeviceDescription(reply->read(MaxDescriptionBytes + 1));
         if (description && isSupportedReceiverMaker(description->manufacturer)) {
-            const DiscoveredReceiver receiver{sender, *description};
+            const DiscoveredReceiver receiver{sender.toIPv4Address(), *description};
             receivers_.insert(
                 std::upper_bound(receivers_.begin(), receivers_.end(), receiver, receiverEntryLess),
                 receiver);
