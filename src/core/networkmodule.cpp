@@ -19,9 +19,9 @@ QStringList modulePaths() {
     const QString file = QStringLiteral(MERIDO_NETWORK_MODULE_FILE);
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString libraryFolder = QStringLiteral(MERIDO_INSTALL_LIBDIR);
-    const QString installed =
-        QDir::isAbsolutePath(libraryFolder) ? libraryFolder
-                                            : programFolder + QStringLiteral("/../") + libraryFolder;
+    const QString installed = QDir::isAbsolutePath(libraryFolder)
+                                  ? libraryFolder
+                                  : programFolder + QStringLiteral("/../") + libraryFolder;
     return {programFolder + u'/' + file,
             QDir::cleanPath(installed + QStringLiteral("/merido/") + file),
             // Tests and the benchmark run a copy of the program alone in a folder of its own.
@@ -36,7 +36,8 @@ NetworkModule* loadModule(QString& problem) {
         }
         // Never unloaded: what it made lives as long as the program.
         QLibrary library(path);
-        const auto entry = reinterpret_cast<NetworkModuleEntry>(library.resolve(MERIDO_NETWORK_ENTRY));
+        const auto entry =
+            reinterpret_cast<NetworkModuleEntry>(library.resolve(MERIDO_NETWORK_ENTRY));
         if (!entry) {
             problems << library.errorString();
             continue;
@@ -63,8 +64,9 @@ NetworkModule* networkModule() {
     module = loadModule(problem);
     if (!module) {
         const QString line = QStringLiteral("No network functions (") + problem +
-                             QStringLiteral("): no update check, no cover art, receivers "
-                                            "found by mDNS only");
+                             QStringLiteral(
+                                 "): no update check, no cover art, receivers "
+                                 "found by mDNS only");
         if (logFunction()) {
             logFunction()(line);
         } else {

@@ -60,8 +60,8 @@ public:
     // fetchPage).
     virtual FetchResult fetchPage(const QUrl& url, int timeoutMs, qint64 maxBytes) = 0;
     virtual std::unique_ptr<CoverFetch> newCoverFetch(CoverFetch::Finished finished) = 0;
-    virtual std::unique_ptr<ReceiverSearch> newReceiverSearch(ReceiverSearch::Found found,
-                                                              ReceiverSearch::Finished finished) = 0;
+    virtual std::unique_ptr<ReceiverSearch> newReceiverSearch(
+        ReceiverSearch::Found found, ReceiverSearch::Finished finished) = 0;
 
 protected:
     ~NetworkModule() = default;

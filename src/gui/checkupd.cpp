@@ -8,8 +8,8 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "pinghost.h"
 #include "networkmodule.h"
+#include "pinghost.h"
 #include "releaseinfo.h"
 #include "settingskeys.h"
 
@@ -82,9 +82,10 @@ void TCheckUpdateForm::runCheck() {
 
     // Without the network module the check ends as a failed fetch does.
     NetworkModule* network = networkModule();
-    const FetchResult page = network ? network->fetchPage(QUrl(ReleaseInfoURL),
-                                                          ReleaseFetchTimeoutMs, ReleaseFetchMaxBytes)
-                                     : FetchResult{};
+    const FetchResult page =
+        network
+            ? network->fetchPage(QUrl(ReleaseInfoURL), ReleaseFetchTimeoutMs, ReleaseFetchMaxBytes)
+            : FetchResult{};
     if (!page.ok) {
         startCountdown();
         return;
