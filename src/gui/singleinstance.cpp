@@ -5,20 +5,30 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
 
 SingleInstance::SingleInstance(const QString& settingsFile, const QString& lockFolder,
                                QObject* parent)
     : QObject(parent), serviceName_(serviceNameFor(settingsFile)) {
     if (!lockFolder.isEmpty()) {
-        lock_ =
-            std::make_unique<QLockFile>(lockFolder + QStringLiteral("/merido-") +
-                                        serviceName_.section(u'_', -1) + QStringLiteral(".lock"));
+        lockPath_ = lockFolder + QStringLiteral("/merido-") + serviceName_.section(u'_', -1) +
+                    QStringLiteral(".lock");
     }
 }
 
 SingleInstance::~SingleInstance() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+    }
     if (registered_) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterService(serviceName_);
@@ -35,12 +45,17 @@ QString SingleInstance::serviceNameFor(const QString& settingsFile) {
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-    // A lock left by a copy that has ended is taken over (its process is gone).
-    if (!lock_ || lock_->tryLock(0) || lock_->error() != QLockFile::LockFailedError) {
-        first_ = true;
-        return Claim::First;
+    if (!lockPath_.isEmpty()) {
+        lockFd_ =
+            ::open(QFile::encodeName(lockPath_).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     }
-    return raiseOther();
+    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(std::exchange(lockFd_, -1));
+        return raiseOther();
+    }
+    // Held, or no lock can be made here: this copy runs.
+    first_ = true;
+    return Claim::First;
 }
 
 SingleInstance::Claim SingleInstance::raiseOther() {

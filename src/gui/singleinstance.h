@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 // One copy of MERIDO per settings file. The first copy holds a lock file in the user's runtime
 // folder, named after the settings file's path (so the same user with the same settings file gets
@@ -13,7 +10,8 @@
 // name may come a moment later) and ends before it opens any connection to the receiver. Without
 // a session bus, or where no lock file can be made, every copy runs, as the receiver's one control
 // connection is then the user's to share. The lock is taken without the bus, which start-up does
-// not need before the window is shown.
+// not need before the window is shown. The lock is the kernel's (flock): it ends with the
+// process, however that ends, so a lock file left behind holds nothing.
 class SingleInstance : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.merido.merido.Instance")
@@ -57,7 +55,8 @@ private:
     Claim raiseOther();
 
     QString serviceName_;
-    std::unique_ptr<QLockFile> lock_;  // null where no lock file can be made
+    QString lockPath_;  // empty where there is no runtime folder
+    int lockFd_ = -1;   // the lock file, held (flock) while this copy runs
     bool first_ = false;
     bool registered_ = false;
 };
