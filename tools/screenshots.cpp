@@ -167,7 +167,7 @@ int main(int argc, char* argv[]) {
     const QString programFile = programFolder.filePath(QStringLiteral("merido"));
     if (!programFolder.isValid() ||
         !writeSettings(programFolder.filePath(QStringLiteral("merido.ini")), port, upnp.ssdpPort(),
-                       simulator.httpPort())) {
+                       simulator.startHttp())) {
         err() << "cannot write the settings file" << Qt::endl;
         return 1;
     }
