@@ -587,10 +587,17 @@ private slots:
         QVERIFY(f.peer->waitForReceivedSize(firstWire.size()));
         QCOMPARE(f.peer->received(), firstWire);
         if (page == "Zones") {
-            // The zone 3 column's buttons from the keyboard too; its source caption names the
-            // chooser it labels.
-            ZoneColumn* zone3 = static_cast<ZonesPage*>(shown)->column(3);
-            QCOMPARE(zone3->ui.lbSourceCaption->buddy(), zone3->ui.cbSource);
+            // The zone 3 column's buttons from the keyboard too. A screen reader on Linux names
+            // a combo box by the label it is labelled by (its own name is its current text), so
+            // each source caption is named for its zone.
+            ZonesPage* zones = static_cast<ZonesPage*>(shown);
+            for (const int zone : {2, 3}) {
+                const ZoneColumn* column = zones->column(zone);
+                QCOMPARE(column->ui.lbSourceCaption->buddy(), column->ui.cbSource);
+                QCOMPARE(accessible(column->ui.lbSourceCaption)->text(QAccessible::Name),
+                         QStringLiteral("Zone %1 Source").arg(zone));
+            }
+            ZoneColumn* zone3 = zones->column(3);
             for (const auto& [button, line] : {std::pair{zone3->ui.btnVolUp, "Z3UP\r"},
                                                std::pair{zone3->ui.btnOff, "Z3OFF\r"}}) {
                 button->setFocus();
