@@ -11,6 +11,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// A private session bus, a receiver stand-in on loopback port 23 counting connections, and a
+// copy of the program whose settings connect to it at start, in a runtime folder of its own.
+struct TwoStarts {
+    PrivateSessionBus bus;
+    QTcpServer receiver;
+    int connections = 0;
+    ProgramCopy copy;
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    bool prepare() {
+        if (!bus.isRunning() || !receiver.listen(QHostAddress::LocalHost, 23) ||
+            !runtime.isValid()) {
+            return false;
+        }
+        QObject::connect(&receiver, &QTcpServer::newConnection, &receiver, [this] {
+            while (QTcpSocket* socket = receiver.nextPendingConnection()) {
+                socket->setParent(&receiver);
+                ++connections;
+            }
+        });
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Without it the toolkit warns on standard error, where the one line is looked for.
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        return copy.prepare(
+            "[Device]\nIP_Address=127.0.0.1\n\n[Options]\nNo_Update_Check=1\n"
+            "Auto_Connect=1\n");
+    }
+
+    void start(QProcess& process) {
+        process.setProcessEnvironment(env);
+        process.start(copy.program(), {});
+    }
+};
+
+}  // namespace
+
 class TestOneInstance : public QObject {
     Q_OBJECT
 
@@ -20,37 +59,17 @@ private slots:
 };
 
 void TestOneInstance::secondStartRaisesFirstAndEnds() {
-    PrivateSessionBus bus;
-    QVERIFY(bus.isRunning());
-    QTcpServer receiver;
-    QVERIFY2(receiver.listen(QHostAddress::LocalHost, 23), "port 23 on loopback is needed");
-    QList<QTcpSocket*> connections;
-    connect(&receiver, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket* socket = receiver.nextPendingConnection()) {
-            connections << socket;
-        }
-    });
-    ProgramCopy copy;
-    QVERIFY(
-        copy.prepare("[Device]\nIP_Address=127.0.0.1\n\n[Options]\nNo_Update_Check=1\n"
-                     "Auto_Connect=1\n"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Without it the toolkit warns on standard error, where the one line is looked for.
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    TwoStarts t;
+    QVERIFY2(t.prepare(), "a private bus and port 23 on loopback are needed");
 
     QProcess first;
-    first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    first.start(copy.program(), {});
+    t.start(first);
     QVERIFY(first.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(connections.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.connections, 1, 20000);
 
     QProcess second;
-    second.setProcessEnvironment(env);
-    second.start(copy.program(), {});
+    t.start(second);
     QVERIFY(second.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -62,7 +81,7 @@ void TestOneInstance::secondStartRaisesFirstAndEnds() {
              lines.constFirst().constData());
     // A second connection would have come by now: the first came within moments of the start.
     QTest::qWait(1500);
-    QCOMPARE(connections.size(), 1);
+    QCOMPARE(t.connections, 1);
     QCOMPARE(first.state(), QProcess::Running);
 
     first.terminate();
@@ -71,42 +90,22 @@ void TestOneInstance::secondStartRaisesFirstAndEnds() {
 
 // A copy that was killed leaves its lock file behind: the next start runs and connects.
 void TestOneInstance::lockOfAKilledCopyIsTakenOver() {
-    PrivateSessionBus bus;
-    QVERIFY(bus.isRunning());
-    QTcpServer receiver;
-    QVERIFY2(receiver.listen(QHostAddress::LocalHost, 23), "port 23 on loopback is needed");
-    int connections = 0;
-    connect(&receiver, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket* socket = receiver.nextPendingConnection()) {
-            socket->setParent(&receiver);
-            ++connections;
-        }
-    });
-    ProgramCopy copy;
-    QVERIFY(
-        copy.prepare("[Device]\nIP_Address=127.0.0.1\n\n[Options]\nNo_Update_Check=1\n"
-                     "Auto_Connect=1\n"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    TwoStarts t;
+    QVERIFY2(t.prepare(), "a private bus and port 23 on loopback are needed");
 
     QProcess killed;
-    killed.setProcessEnvironment(env);
-    killed.start(copy.program(), {});
+    t.start(killed);
     QVERIFY(killed.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(connections, 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.connections, 1, 20000);
     killed.kill();
     QVERIFY(killed.waitForFinished(10000));
-    QVERIFY2(!QDir(runtime.path()).entryList({QStringLiteral("merido-*.lock")}).isEmpty(),
+    QVERIFY2(!QDir(t.runtime.path()).entryList({QStringLiteral("merido-*.lock")}).isEmpty(),
              "the killed copy left its lock file");
 
     QProcess next;
-    next.setProcessEnvironment(env);
-    next.start(copy.program(), {});
+    t.start(next);
     QVERIFY(next.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(connections, 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.connections, 2, 20000);
     QCOMPARE(next.state(), QProcess::Running);
     next.terminate();
     QVERIFY(next.waitForFinished(10000));
